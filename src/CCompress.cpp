@@ -1,0 +1,344 @@
+#include "CCompress.h"
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+namespace
+{
+constexpr double smallestNormal = 2.2250738585072014e-308;
+constexpr double ln10Single = 2.3025851249694824;           // ln 10 as a float
+constexpr double ratioSlope = -0.8333333333333334;          // 1/6 - 1
+constexpr double kneeOffset = -0.9900000095367432;          // -0.99 as a float
+constexpr double limiterKnee = -0.009999999776482582;       // -0.01 as a float
+constexpr double twoQ = 1.4142136573791504;                 // 1.4142137 as a float
+constexpr double inputCeiling = 100000.0;
+
+// NaN, infinities, subnormals and zeros of either sign all become +0.0, so no
+// bad value survives in a stored state.
+inline double sanitize (double x)
+{
+    return (std::isfinite (x) && std::abs (x) >= smallestNormal) ? x : 0.0;
+}
+
+inline double toDb (double a)
+{
+    return a != 0.0 ? 20.0 * std::log10 (std::abs (a)) : -160.0;
+}
+
+inline double gainForReduction (double e)
+{
+    return std::exp (e / -20.0 * ln10Single);
+}
+
+inline double timeCoefficient (double ms, double fs)
+{
+    return std::exp (-1000.0 / (ms * fs));
+}
+
+inline double guardInput (double x)
+{
+    x = sanitize (x);
+    return std::abs (x) >= inputCeiling ? 0.0 : x;
+}
+
+// Linked gain reduction: the larger of both channels, and the right one when
+// the left is NaN.
+inline double linkedReduction (double gL, double gR)
+{
+    return std::isnan (gL) ? gR : (gR > gL ? gR : gL);
+}
+
+// One channel of the decoupled peak detector. Returns the smoothed reduction e
+// and leaves the release value (unsanitised) in r.
+inline double detect (double g, double attackState, double releaseState,
+                      double aA, double aR, double& r)
+{
+    r = aR * sanitize (releaseState) + (1.0 - aR) * g;
+    r = std::isnan (g) ? r : (r > g ? r : g);
+    return sanitize (aA * sanitize (attackState) + (1.0 - aA) * r);
+}
+
+// The soft-knee static curve of a compressor stage for one channel, with the
+// curve's anti-droop rule: inside the knee a falling knee value is replaced by
+// the straight ratio line. Sets slowAttack when the knee value is kept rising.
+inline double kneeCurve (double t, double thresh, double width, double prevCurve, bool& slowAttack)
+{
+    const double d = t - thresh;
+
+    if (-width > 2.0 * d)
+        return t;
+
+    const double knee = ((0.5 * width + d) * ratioSlope * (0.5 * width + d)) / (width + width) + t;
+    const double line = d / 6.0 + thresh;
+
+    if (width >= 2.0 * std::abs (d))
+    {
+        if (knee >= prevCurve)
+        {
+            slowAttack = true;
+            return knee;
+        }
+
+        if (prevCurve > knee)
+            return sanitize (line);
+    }
+
+    return 2.0 * d > width ? sanitize (line) : knee;
+}
+
+inline double kneeValue (double t, double thresh, double width)
+{
+    const double d = t - thresh;
+    return ((0.5 * width + d) * ratioSlope * (0.5 * width + d)) / (width + width) + t;
+}
+
+inline double limiterCurve (double t, double thresh)
+{
+    const double d = t - thresh;
+    return limiterKnee > 2.0 * d ? t : sanitize (d / 100.0 + thresh);
+}
+} // namespace
+
+CCompress::CCompress()
+{
+    Reset();
+    meterReductionDb = 0.0;
+    cachedSampleRate = 0.0;
+    tc = {};
+    cachedLimiterThresholdDb = 0.0;
+    cachedLimiterThresholdLin = std::exp (0.0 / 20.0 * ln10Single);
+}
+
+void CCompress::Reset()
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        gainReductionDb[i] = 0.0;
+        attackStateL[i] = attackStateR[i] = 0.0;
+        releaseStateL[i] = releaseStateR[i] = 0.0;
+        prevCurveL[i] = prevCurveR[i] = 0.0;
+    }
+
+    limAttackL = limAttackR = 0.0;
+    limReleaseL = limReleaseR = 0.0;
+
+    for (auto* bank : { b0, b1, b2, a1, a2, x1, x2, y1, y2 })
+        std::memset (bank, 0, sizeof (double) * numSlots);
+}
+
+void CCompress::updateTimeConstants (double fs)
+{
+    if (fs == cachedSampleRate)
+        return;
+
+    cachedSampleRate = fs;
+    tc.attack1ms        = timeCoefficient (1.0, fs);
+    tc.release100ms     = timeCoefficient (100.0, fs);
+    tc.slowAttackStage0 = std::exp (-1000.0 / ((3.0 * 0.5 + 1.0) * fs));
+    tc.slowAttackStage1 = std::exp (-1000.0 / ((1.0 * 0.5 + 1.0) * fs));
+    tc.limAttack3ms     = timeCoefficient (3.0, fs);
+    tc.limRelease300ms  = timeCoefficient (300.0, fs);
+    tc.limRelease4ms    = timeCoefficient (4.0, fs);
+}
+
+void CCompress::dofilter (double fs, bool mono, double f, int s)
+{
+    const double w = f * 6.283185307179586 / fs;
+    const double sn = std::sin (w);
+    const double cs = std::cos (w);
+    const double alpha = sn / twoQ;
+    const double n = 1.0 / (alpha + 1.0);
+
+    const double nb0 = (1.0 - cs) * n * 0.5;
+    const double nb1 = nb0 + nb0;
+    const double na1 = cs * (-2.0) * n;
+    const double na2 = (1.0 - alpha) * n;
+
+    const int count = mono ? 2 : 4;
+    const int slots[4] = { s, s + 1, s + rightSlotOffset, s + 1 + rightSlotOffset };
+
+    for (int j = 0; j < count; ++j)
+    {
+        const int slot = slots[j];
+
+        if (slot < 0 || slot >= numSlots)
+            continue;
+
+        b0[slot] = nb0;
+        b1[slot] = nb1;
+        b2[slot] = nb0;
+        a1[slot] = na1;
+        a2[slot] = na2;
+    }
+}
+
+double CCompress::tick (int s, double x)
+{
+    double y = b0[s] * x + b1[s] * x1[s] + b2[s] * x2[s] - a1[s] * y1[s] - a2[s] * y2[s];
+    y = sanitize (y);
+    x2[s] = x1[s];
+    x1[s] = x;
+    y2[s] = y1[s];
+    y1[s] = y;
+    return y;
+}
+
+void CCompress::Compress (int i, double inL, double inR, double* outL, double* outR,
+                          double fs, double G, double H, double T, double q, bool mono)
+{
+    updateTimeConstants (fs);
+
+    double aA = tc.attack1ms;
+    const double aR = tc.release100ms;
+
+    const double a = inL * G;
+    const double u = inR * (mono ? 1.0 : G);
+
+    const double thresh = sanitize (T);
+    const double tL = sanitize (toDb (a));
+    const double tR = sanitize (toDb (u));
+
+    const double width = (q + kneeOffset) * 6.0;
+
+    bool slowAttack = false;
+    const double yL = kneeCurve (tL, thresh, width, prevCurveL[i], slowAttack);
+    const double yR = mono ? kneeValue (tR, thresh, width)
+                           : kneeCurve (tR, thresh, width, prevCurveR[i], slowAttack);
+
+    if (slowAttack)
+    {
+        // The two stages always run with q = 3 and q = 1; any other shape
+        // falls back to the direct expression.
+        aA = q == 3.0 ? tc.slowAttackStage0
+           : q == 1.0 ? tc.slowAttackStage1
+           : std::exp (-1000.0 / ((q * 0.5 + 1.0) * fs));
+    }
+
+    double gL = tL - yL;
+    double gR = 0.0;
+
+    if (! mono)
+    {
+        gR = tR - yR;
+        gL = gR = linkedReduction (gL, gR);
+    }
+
+    double rL;
+    const double eL = detect (gL, attackStateL[i], releaseStateL[i], aA, aR, rL);
+    *outL = a * (gainForReduction (eL) * H);
+
+    gainReductionDb[i] = eL;
+    attackStateL[i] = eL;
+    releaseStateL[i] = sanitize (rL);
+
+    if (mono)
+    {
+        attackStateR[i] = 0.0;
+        releaseStateR[i] = 0.0;
+    }
+    else
+    {
+        double rR;
+        const double eR = detect (gR, attackStateR[i], releaseStateR[i], aA, aR, rR);
+        *outR = (gainForReduction (eR) * H) * u;
+        attackStateR[i] = eR;
+        releaseStateR[i] = sanitize (rR);
+    }
+
+    prevCurveL[i] = yL;
+    prevCurveR[i] = yR;
+}
+
+void CCompress::DoProcess (double inL, double inR, double* outL, double* outR,
+                           double fs, double P, double k, double m,
+                           bool bassOn, bool boost, bool mono)
+{
+    const double xL = guardInput (inL);
+    const double xR = guardInput (inR);
+
+    const double A = boost ? 8.0 : (bassOn ? 4.0 : 0.0);
+    const double B = boost ? 9.0 : (bassOn ? 5.0 : 0.0);
+
+    // Stage 0: drive and wide knee.
+    double cL = 0.0, cR = 0.0;
+    Compress (0, xL, xR, &cL, &cR, fs, P, 1.0, m, 3.0, mono);
+
+    // Bass synthesis from side and mid. The mid path deliberately re-enters the
+    // 63 Hz slot the side path has just stepped.
+    const double sideL = sanitize (0.0 - (cR - cL));
+    const double sideR = sanitize ((cR - cL) + 0.0);
+    const double mid = sanitize ((cL + cR) * 0.5);
+
+    double Z[2], V[2];
+    const double side[2] = { sideL, sideR };
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const int base = ch * rightSlotOffset;
+        const double y = tick (base, side[ch]);
+        Z[ch] = tick (base + 1, y);
+        const double wm = tick (base + 1, mid);
+        V[ch] = tick (base + 2, wm);
+    }
+
+    const double nL = ((cL * 0.8 + xL * 0.2) + ((Z[0] * 0.2) * A) * k) + ((V[0] * 0.3) * B) * k;
+    const double nR = ((cR * 0.8 + xR * 0.2) + ((Z[1] * 0.2) * A) * k) + ((V[1] * 0.3) * B) * k;
+
+    // Stage 1: narrow knee with make-up gain. In mono o2 stays 0 so the
+    // limiter's release choice follows the left output alone.
+    double o1 = 0.0, o2 = 0.0;
+    Compress (1, nL, nR, &o1, &o2, fs, 1.0, k * 0.4000000059604645 + 1.0, m, 1.0, mono);
+
+    // Limiter: ratio 100, hard knee at the same threshold.
+    if (m != cachedLimiterThresholdDb)
+    {
+        cachedLimiterThresholdDb = m;
+        cachedLimiterThresholdLin = std::exp (m / 20.0 * ln10Single);
+    }
+
+    const double tLin = cachedLimiterThresholdLin;
+    const double aA3 = tc.limAttack3ms;
+    const double aR3 = (tLin < std::abs (o1) || tLin < std::abs (o2)) ? tc.limRelease300ms
+                                                                        : tc.limRelease4ms;
+
+    const double p1 = sanitize (o1);
+    const double p2 = sanitize (o2);
+    const double tL = sanitize (toDb (p1));
+    const double tR = sanitize (toDb (p2));
+
+    const double yL = limiterCurve (tL, m);
+    double gL = tL - yL;
+    double gR = 0.0;
+
+    if (! mono)
+    {
+        gR = tR - limiterCurve (tR, m);
+        gL = gR = linkedReduction (gL, gR);
+    }
+
+    double rL;
+    const double eL = detect (gL, limAttackL, limReleaseL, aA3, aR3, rL);
+    const double leftOut = gainForReduction (eL) * p1;
+    limAttackL = eL;
+    limReleaseL = sanitize (rL);
+
+    if (mono)
+    {
+        limAttackR = 0.0;
+        limReleaseR = 0.0;
+        *outR = leftOut;
+    }
+    else
+    {
+        double rR;
+        const double eR = detect (gR, limAttackR, limReleaseR, aA3, aR3, rR);
+        *outR = p2 * gainForReduction (eR);
+        limAttackR = eR;
+        limReleaseR = sanitize (rR);
+    }
+
+    *outL = leftOut;
+
+    meterReductionDb = sanitize (gainReductionDb[0]);
+}

@@ -1,0 +1,160 @@
+#include "PluginProcessor.h"
+
+#include "MeterMappings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double silentHistoryDb = -160.0;
+constexpr double bassFrequencyHz = 100.0;
+constexpr double subFrequencyHz = 63.0;
+constexpr double ln10 = 2.302585092994046;
+
+// Number of peak-history entries: about 30 ms of blocks for short blocks; for
+// blocks of 30 ms or more the block size itself.
+int historySizeFor (double sampleRate, int maxBlockSize)
+{
+    const int samplesIn30ms = (int) (sampleRate * 0.03);
+    return samplesIn30ms > maxBlockSize ? samplesIn30ms / maxBlockSize : maxBlockSize;
+}
+}
+
+void HumbelAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    // Hosts have been seen to announce 0 or less; one sample keeps the sizing
+    // below well defined.
+    const int maxBlock = std::max (1, maximumExpectedSamplesPerBlock);
+
+    peakHistorySize = historySizeFor (sampleRate, maxBlock);
+    peakHistory.reset (new double[(size_t) peakHistorySize]);
+    std::fill_n (peakHistory.get(), peakHistorySize, silentHistoryDb);
+
+    if (peakHistoryIndex >= peakHistorySize)
+        peakHistoryIndex = 0;
+
+    compressor->Reset();
+
+    const int channels = std::max (getTotalNumInputChannels(), getTotalNumOutputChannels());
+    doubleBuffer.setSize (std::max (2, channels), maxBlock, false, true, false);
+}
+
+void HumbelAudioProcessor::releaseResources()
+{
+    peakHistory.reset();
+    doubleBuffer.setSize (0, 0);
+}
+
+void HumbelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int channels = buffer.getNumChannels();
+    const int n = buffer.getNumSamples();
+
+    // Fits in what prepareToPlay reserved in steady state; a larger block than
+    // announced grows the buffer once and is still processed as one block.
+    doubleBuffer.setSize (channels, n, false, false, true);
+
+    if (buffer.hasBeenCleared())
+        doubleBuffer.clear();
+    else
+        for (int ch = 0; ch < channels; ++ch)
+            std::copy_n (buffer.getReadPointer (ch), n, doubleBuffer.getWritePointer (ch));
+
+    processBlock (doubleBuffer, midi);
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const double* src = doubleBuffer.getReadPointer (ch);
+        float* dst = buffer.getWritePointer (ch);
+
+        for (int i = 0; i < n; ++i)
+            dst[i] = (float) src[i];
+    }
+}
+
+void HumbelAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int n = buffer.getNumSamples();
+    const int ins = getTotalNumInputChannels();
+    const int outs = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
+
+    for (int ch = ins; ch < outs; ++ch)
+        buffer.clear (ch, 0, n);
+
+    const bool stereo = ins >= 2 && outs >= 2;
+    const bool mono = ! stereo;
+
+    numOfLEDsLeft.store (0.0, std::memory_order_relaxed);
+    numOfLEDsRight.store (0.0, std::memory_order_relaxed);
+
+    if (! enableParam->get() || buffer.getNumChannels() < 1)
+        return;
+
+    double* left = buffer.getWritePointer (0);
+    double* right = stereo ? buffer.getWritePointer (1) : left;
+
+    // Unprepared (no history yet, or released): pass the audio through.
+    if (left == nullptr || right == nullptr || peakHistory == nullptr)
+        return;
+
+    const double fs = getSampleRate();
+    compressor->dofilter (fs, mono, bassFrequencyHz, 0);
+    compressor->dofilter (fs, mono, subFrequencyHz, 1);
+
+    const double m = pushPeakAndGetThreshold (buffer.getMagnitude (0, n));
+
+    const float drive = (1.0f - mainParam->get()) * 10.0f;
+    const double inputGain = std::exp ((double) drive / 20.0 * ln10);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const bool bassOn = bassOnParam->get();
+        const bool boost = boostParam->get();
+        const double k = (double) (1.0f - mainParam->get());
+
+        compressor->DoProcess (left[i], right[i], &left[i], &right[i],
+                               fs, inputGain, k, m, bassOn, boost, mono);
+    }
+
+    publishMeters (buffer, stereo);
+}
+
+double HumbelAudioProcessor::pushPeakAndGetThreshold (double blockPeak)
+{
+    double e = 20.0 * std::log10 (blockPeak);
+    e = std::min (0.0, e);
+    e = std::max (-6.0, e);
+
+    peakHistory[(size_t) peakHistoryIndex] = e;
+
+    if (++peakHistoryIndex >= peakHistorySize)
+        peakHistoryIndex = 0;
+
+    if (peakHistorySize < 1)
+        return 0.0;
+
+    double m = peakHistory[0];
+
+    for (int j = 1; j < peakHistorySize; ++j)
+        if (peakHistory[(size_t) j] > m)
+            m = peakHistory[(size_t) j];
+
+    return m;
+}
+
+void HumbelAudioProcessor::publishMeters (const juce::AudioBuffer<double>& buffer, bool stereo)
+{
+    const int n = buffer.getNumSamples();
+    const double ledL = getNumOfLEDs ((float) buffer.getMagnitude (0, 0, n));
+
+    numOfLEDsLeft.store (ledL, std::memory_order_relaxed);
+    numOfLEDsRight.store (stereo ? getNumOfLEDs ((float) buffer.getMagnitude (1, 0, n)) : ledL,
+                          std::memory_order_relaxed);
+    numOfRings.store (MeterMappings::ringsForLeds ((float) ledL), std::memory_order_relaxed);
+    numOfFats.store (getNumOfFats ((float) compressor->meterReductionDb), std::memory_order_relaxed);
+}

@@ -1,0 +1,223 @@
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+const std::string defaultXml =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
+    "<MYPLUGINSETTINGS dbEnable=\"1\" dbMain=\"1.0\" dbBassOff=\"0\" dbBassOn=\"1\" dbBoost=\"0\"/>";
+
+// A state block as the framework packs it: magic, length, text, zero byte.
+juce::MemoryBlock packBlock (const std::string& text, int storedLength = -1, std::uint32_t magic = 0x21324356)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt ((int) magic);
+    out.writeInt (storedLength >= 0 || storedLength < -1 ? storedLength : (int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+juce::MemoryBlock packDocument (const std::string& attributes, const std::string& tag = "MYPLUGINSETTINGS")
+{
+    return packBlock ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + tag + " " + attributes + "/>");
+}
+
+struct NotificationCounter : juce::AudioProcessorParameter::Listener
+{
+    explicit NotificationCounter (juce::AudioProcessor& p) : processor (p)
+    {
+        for (auto* param : processor.getParameters())
+            param->addListener (this);
+    }
+
+    ~NotificationCounter() override
+    {
+        for (auto* param : processor.getParameters())
+            param->removeListener (this);
+    }
+
+    void parameterValueChanged (int, float) override { ++count; }
+    void parameterGestureChanged (int, bool) override {}
+
+    juce::AudioProcessor& processor;
+    int count = 0;
+};
+
+struct Values { bool enable; float main; bool bassOff, bassOn, boost; };
+
+Values valuesOf (const HumbelAudioProcessor& p)
+{
+    return { p.enableParam->get(), p.mainParam->get(), p.bassOffParam->get(), p.bassOnParam->get(), p.boostParam->get() };
+}
+
+void expectValues (const Values& expected, const HumbelAudioProcessor& p, const std::string& context)
+{
+    const auto v = valuesOf (p);
+    EXPECT_EQ (expected.enable, v.enable) << context;
+    EXPECT_FLOAT_EQ (expected.main, v.main) << context;
+    EXPECT_EQ (expected.bassOff, v.bassOff) << context;
+    EXPECT_EQ (expected.bassOn, v.bassOn) << context;
+    EXPECT_EQ (expected.boost, v.boost) << context;
+}
+
+void setValues (HumbelAudioProcessor& p, const Values& v)
+{
+    p.enableParam->setValueNotifyingHost (v.enable ? 1.0f : 0.0f);
+    p.mainParam->setValueNotifyingHost (v.main);
+    p.bassOffParam->setValueNotifyingHost (v.bassOff ? 1.0f : 0.0f);
+    p.bassOnParam->setValueNotifyingHost (v.bassOn ? 1.0f : 0.0f);
+    p.boostParam->setValueNotifyingHost (v.boost ? 1.0f : 0.0f);
+}
+
+void restore (HumbelAudioProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+const Values changed { false, 0.25f, true, false, true };
+} // namespace
+
+TEST (StatePersistence, DefaultBlockIsTheExactDocument)
+{
+    HumbelAudioProcessor p;
+    juce::MemoryBlock block;
+    block.append ("stale", 5);
+    p.getStateInformation (block);
+
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+    ASSERT_EQ (defaultXml.size() + 9, block.getSize());
+    EXPECT_EQ (0, std::memcmp (bytes, "VC2!", 4));
+    EXPECT_EQ ((std::uint32_t) block.getSize() - 9, juce::ByteOrder::littleEndianInt (bytes + 4));
+    EXPECT_EQ (defaultXml, std::string (reinterpret_cast<const char*> (bytes + 8), defaultXml.size()));
+    EXPECT_EQ (0, bytes[block.getSize() - 1]);
+
+    juce::MemoryBlock viaProgram;
+    p.getCurrentProgramStateInformation (viaProgram);
+    EXPECT_EQ (block, viaProgram);
+}
+
+TEST (StatePersistence, LevelIsWrittenWithTheDigitsItNeeds)
+{
+    HumbelAudioProcessor p;
+    p.mainParam->setValueNotifyingHost (0.123f);
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    const auto text = std::string (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9);
+    EXPECT_NE (std::string::npos, text.find ("dbMain=\"" + juce::serialiseDouble ((double) p.mainParam->get()).toStdString() + "\""));
+    EXPECT_EQ (std::string::npos, text.find ('\n'));
+}
+
+TEST (StatePersistence, RoundTripRestoresEveryParameterWithFiveNotifications)
+{
+    HumbelAudioProcessor source, target;
+    setValues (source, changed);
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+
+    NotificationCounter counter (target);
+    restore (target, block);
+    expectValues (changed, target, "changed values");
+    EXPECT_EQ (5, counter.count);
+
+    // And back to the defaults from a fresh instance.
+    HumbelAudioProcessor fresh;
+    fresh.getStateInformation (block);
+    target.setCurrentProgramStateInformation (block.getData(), (int) block.getSize());
+    expectValues ({ true, 1.0f, false, true, false }, target, "defaults");
+    EXPECT_EQ (10, counter.count);
+}
+
+TEST (StatePersistence, MalformedBlocksChangeNothingAndNotifyNobody)
+{
+    const auto good = packDocument ("dbEnable=\"0\" dbMain=\"0.5\"");
+    auto truncated = good;
+    truncated.setSize (8);
+
+    struct Case { const char* name; juce::MemoryBlock block; };
+    const Case cases[] = {
+        { "empty", juce::MemoryBlock() },
+        { "8 bytes", truncated },
+        { "wrong magic", packBlock ("<MYPLUGINSETTINGS dbEnable=\"0\"/>", -1, 0x21324357) },
+        { "zero length", packBlock ("<MYPLUGINSETTINGS dbEnable=\"0\"/>", 0) },
+        { "negative length", packBlock ("<MYPLUGINSETTINGS dbEnable=\"0\"/>", -5) },
+        { "not xml", packBlock ("dbEnable=0 dbMain=0.5") },
+        { "unclosed xml", packBlock ("<MYPLUGINSETTINGS dbEnable=\"0\"") },
+        { "other tag", packDocument ("dbEnable=\"0\"", "OTHERSETTINGS") },
+        { "text without element", packBlock ("<?xml version=\"1.0\"?>") },
+    };
+
+    for (const auto& c : cases)
+    {
+        HumbelAudioProcessor p;
+        setValues (p, changed);
+        NotificationCounter counter (p);
+        restore (p, c.block);
+        expectValues (changed, p, c.name);
+        EXPECT_EQ (0, counter.count) << c.name;
+    }
+
+    HumbelAudioProcessor p;
+    p.setStateInformation (nullptr, 100);
+    p.setStateInformation (good.getData(), -1);
+    expectValues ({ true, 1.0f, false, true, false }, p, "null data and negative size");
+}
+
+TEST (StatePersistence, DocumentsAreReadLeniently)
+{
+    struct Case { const char* name; juce::MemoryBlock block; Values expected; };
+    const Case cases[] = {
+        { "lower-case tag", packDocument ("dbEnable=\"1\" dbMain=\"0.75\" dbBassOff=\"0\" dbBassOn=\"1\" dbBoost=\"0\"", "mypluginsettings"),
+          { true, 0.75f, false, true, false } },
+        { "only dbMain: switches keep their states", packDocument ("dbMain=\"0.5\""),
+          { false, 0.5f, true, false, true } },
+        { "true reads as 0", packDocument ("dbEnable=\"true\" dbBassOff=\"1\""),
+          { false, 0.25f, true, false, true } },
+        { "between two steps snaps", packDocument ("dbMain=\"0.12345\""), { false, 0.123f, true, false, true } },
+        { "above range", packDocument ("dbMain=\"2\""), { false, 1.0f, true, false, true } },
+        { "below range", packDocument ("dbMain=\"-0.5\""), { false, 0.0f, true, false, true } },
+        { "leading spaces and trailing text", packDocument ("dbMain=\"  0.5abc\" dbEnable=\" 1\""), { true, 0.5f, true, false, true } },
+        { "attribute names are case-sensitive", packDocument ("DBMAIN=\"0.9\" dbenable=\"1\""), { false, 0.25f, true, false, true } },
+        { "extra attributes and children", packBlock ("<MYPLUGINSETTINGS dbMain=\"0.6\" other=\"x\"><child dbMain=\"0.1\"/></MYPLUGINSETTINGS>"),
+          { false, 0.6f, true, false, true } },
+        { "stored length beyond the block", packBlock ("<MYPLUGINSETTINGS dbMain=\"0.4\"/>", 100000), { false, 0.4f, true, false, true } },
+        { "not-a-number reads as 0", packDocument ("dbMain=\"nan\" dbBoost=\"nan\""), { false, 0.0f, true, false, false } },
+        { "infinity is out of range", packDocument ("dbMain=\"-inf\" dbBassOn=\"1e999\""), { false, 0.0f, true, true, true } },
+    };
+
+    for (const auto& c : cases)
+    {
+        HumbelAudioProcessor p;
+        setValues (p, changed);
+        NotificationCounter counter (p);
+        restore (p, c.block);
+        expectValues (c.expected, p, c.name);
+        EXPECT_EQ (5, counter.count) << c.name;
+
+        // What the host reads back stays a normalised value.
+        for (auto* param : p.getParameters())
+        {
+            EXPECT_GE (param->getValue(), 0.0f) << c.name;
+            EXPECT_LE (param->getValue(), 1.0f) << c.name;
+        }
+    }
+}
+
+TEST (StatePersistence, SwitchesRestoreToExactlyZeroOrOne)
+{
+    HumbelAudioProcessor p;
+    restore (p, packDocument ("dbEnable=\"0.7\" dbBassOff=\"0.2\""));
+    EXPECT_TRUE (p.enableParam->get());
+    EXPECT_FALSE (p.bassOffParam->get());
+
+    // A missing switch is re-set from its on/off state, so it reads exactly 1.
+    restore (p, packDocument ("dbMain=\"0.5\""));
+    EXPECT_EQ (1.0f, p.enableParam->getValue());
+    EXPECT_EQ (0.0f, p.bassOffParam->getValue());
+}
