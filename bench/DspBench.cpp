@@ -1,0 +1,185 @@
+// Speed of the signal core and of the plug-in's audio entry, headless.
+//
+// Prints Google Benchmark's table, then a summary: ns per stereo frame of the
+// core against a loop making only the libm calls the chain cannot avoid, and
+// "1 s of audio in X s" through the processor for each block size.
+#include "PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double fs = 48000.0;
+constexpr int frames = 48000;   // one second
+
+// Pink-ish noise with a strong low end at about -6 dBFS.
+struct TestAudio
+{
+    std::vector<double> left, right;
+
+    TestAudio()
+    {
+        std::mt19937 rng (1234);
+        std::uniform_real_distribution<double> white (-1.0, 1.0);
+        double l = 0.0, r = 0.0;
+        for (int i = 0; i < frames; ++i)
+        {
+            l = 0.995 * l + 0.05 * white (rng);
+            r = 0.995 * r + 0.05 * white (rng);
+            left.push_back (0.5 * std::tanh (l) + 0.05 * white (rng));
+            right.push_back (0.5 * std::tanh (r) + 0.05 * white (rng));
+        }
+    }
+};
+
+const TestAudio& audio()
+{
+    static const TestAudio a;
+    return a;
+}
+
+// One second through DoProcess the way the processor drives it: filters per
+// 512-frame block, fixed threshold.
+double runCore (CCompress& c)
+{
+    const auto& a = audio();
+    double sink = 0.0;
+    for (int i = 0; i < frames; ++i)
+    {
+        if (i % 512 == 0)
+        {
+            c.dofilter (fs, false, 100.0, 0);
+            c.dofilter (fs, false, 63.0, 1);
+        }
+        double l, r;
+        c.DoProcess (a.left[(size_t) i], a.right[(size_t) i], &l, &r, fs, 1.7782794, 0.5, -3.0, true, false, false);
+        sink += l + r;
+    }
+    return sink;
+}
+
+// The floor: per stereo frame the chain converts six levels to dB (log10)
+// and six reductions back to gains (exp), one pair per channel and stage.
+double runLibmFloor()
+{
+    const auto& a = audio();
+    double sink = 0.0;
+    for (int i = 0; i < frames; ++i)
+    {
+        const double l = std::abs (a.left[(size_t) i]) + 1e-9;
+        const double r = std::abs (a.right[(size_t) i]) + 1e-9;
+        for (int stage = 0; stage < 3; ++stage)
+        {
+            const double dl = 20.0 * std::log10 (l * (stage + 1));
+            const double dr = 20.0 * std::log10 (r * (stage + 1));
+            sink += std::exp (dl / -20.0 * 2.3025851249694824) + std::exp (dr / -20.0 * 2.3025851249694824);
+        }
+    }
+    return sink;
+}
+
+void BM_DoProcess (benchmark::State& state)
+{
+    CCompress c;
+    for (auto _ : state)
+        benchmark::DoNotOptimize (runCore (c));
+    state.SetItemsProcessed (state.iterations() * frames);
+}
+BENCHMARK (BM_DoProcess)->Unit (benchmark::kMillisecond);
+
+void BM_LibmFloor (benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize (runLibmFloor());
+    state.SetItemsProcessed (state.iterations() * frames);
+}
+BENCHMARK (BM_LibmFloor)->Unit (benchmark::kMillisecond);
+
+struct PreparedProcessor
+{
+    explicit PreparedProcessor (int blockSize) : block (2, blockSize)
+    {
+        processor.setPlayConfigDetails (2, 2, fs, blockSize);
+        processor.prepareToPlay (fs, blockSize);
+        processor.mainParam->setValueNotifyingHost (0.5f);
+    }
+
+    // Renders one second in blocks of the prepared size.
+    void renderSecond()
+    {
+        const auto& a = audio();
+        const int n = block.getNumSamples();
+        for (int start = 0; start + n <= frames; start += n)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                block.setSample (0, i, (float) a.left[(size_t) (start + i)]);
+                block.setSample (1, i, (float) a.right[(size_t) (start + i)]);
+            }
+            processor.processBlock (block, midi);
+        }
+    }
+
+    HumbelAudioProcessor processor;
+    juce::AudioBuffer<float> block;
+    juce::MidiBuffer midi;
+};
+
+void BM_FloatEntry (benchmark::State& state)
+{
+    PreparedProcessor p ((int) state.range (0));
+    for (auto _ : state)
+        p.renderSecond();
+    state.SetItemsProcessed (state.iterations() * (frames / state.range (0)) * state.range (0));
+}
+BENCHMARK (BM_FloatEntry)->Arg (64)->Arg (512)->Arg (1024)->Unit (benchmark::kMillisecond);
+
+template <typename Fn>
+double bestSeconds (Fn&& fn, int runs = 7)
+{
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        fn();
+        best = std::min (best, std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+}
+
+void printSummary()
+{
+    CCompress c;
+    volatile double sink = 0.0;
+    const double core = bestSeconds ([&] { sink = sink + runCore (c); });
+    const double floor = bestSeconds ([&] { sink = sink + runLibmFloor(); });
+
+    std::printf ("\nDoProcess        %6.1f ns per stereo frame\n", core / frames * 1e9);
+    std::printf ("libm floor       %6.1f ns per stereo frame (6 log10 + 6 exp)\n", floor / frames * 1e9);
+    std::printf ("ratio            %6.2f x the floor\n\n", core / floor);
+
+    for (int blockSize : { 32, 64, 128, 256, 512, 1024 })
+    {
+        PreparedProcessor p (blockSize);
+        const double seconds = bestSeconds ([&] { p.renderSecond(); }, 5);
+        std::printf ("block %4d: 1 s of audio in %.4f s (%.1f ns per sample, real-time factor %.0f)\n",
+                     blockSize, seconds, seconds / frames * 1e9, 1.0 / seconds);
+    }
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printSummary();
+    return 0;
+}

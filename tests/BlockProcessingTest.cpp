@@ -230,8 +230,9 @@ TEST (BlockProcessing, PeakHistoryStoresClampedBlockPeaks)
     EXPECT_EQ (0, p.peakHistoryIndex);
 
     struct Case { float peak; double stored; };
-    for (const auto& c : { Case { 0.1f, 20.0 * std::log10 ((double) 0.1f) }, Case { 0.5f, 20.0 * std::log10 ((double) 0.5f) },
-                           Case { 4.0f, 0.0 }, Case { 0.01f, -6.0 } })
+    // Clamped into -6..0 dB.
+    for (const auto& c : { Case { 0.7f, 20.0 * std::log10 ((double) 0.7f) }, Case { 0.9f, 20.0 * std::log10 ((double) 0.9f) },
+                           Case { 4.0f, 0.0 }, Case { 0.1f, -6.0 }, Case { 0.5f, -6.0 } })
     {
         const int slot = p.peakHistoryIndex;
         b.clear();

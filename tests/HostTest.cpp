@@ -269,7 +269,13 @@ TEST (Host, StateTravelsThroughTheHostIntoAnotherInstance)
     source->getStateInformation (state);
 
     // The host's record carries our block inside the framework's wrapping.
-    const std::string bytes (static_cast<const char*> (state.getData()), state.getSize());
+    const auto record = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (nullptr, record);
+    const auto* componentState = record->getChildByName ("IComponent");
+    ASSERT_NE (nullptr, componentState);
+    juce::MemoryBlock component;
+    ASSERT_TRUE (component.fromBase64Encoding (componentState->getAllSubText()));
+    const std::string bytes (static_cast<const char*> (component.getData()), component.getSize());
     EXPECT_NE (std::string::npos, bytes.find ("VC2!"));
     EXPECT_NE (std::string::npos, bytes.find ("<MYPLUGINSETTINGS dbEnable=\"0\" dbMain=\"0.25\" dbBassOff=\"1\" dbBassOn=\"0\" dbBoost=\"1\"/>"));
 

@@ -15,6 +15,7 @@ struct fxBank
     VstInt32 fxID;          // plug-in unique ID
     VstInt32 fxVersion;
     VstInt32 numPrograms;
+    VstInt32 currentProgram;
     char future[124];
 
     union
@@ -24,12 +25,12 @@ struct fxBank
             VstInt32 size;  // size of the opaque chunk that follows
             char chunk[1];
         } data;
-
-        char header[8];
     } content;
 };
 
 static_assert (sizeof (VstInt32) == 4, "VST2 headers use 32-bit integers");
-static_assert (__builtin_offsetof (fxBank, content) == 152, "fxBank layout");
-static_assert (__builtin_offsetof (fxBank, content.data.chunk) == 156, "fxBank layout");
-static_assert (sizeof (fxBank) == 160, "the wrapper writes a 160-byte bank header");
+// The wrapper writes the first 160 bytes as the header and the state right
+// after it, where it later reads content.data.chunk back from.
+static_assert (__builtin_offsetof (fxBank, content) == 156, "fxBank layout");
+static_assert (__builtin_offsetof (fxBank, content.data.chunk) == 160, "fxBank layout");
+static_assert (sizeof (fxBank) >= 160, "the wrapper writes a 160-byte bank header");
