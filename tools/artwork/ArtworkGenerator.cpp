@@ -1,0 +1,2 @@
+#include "PluginHost.h"
+int main() { return 0; }

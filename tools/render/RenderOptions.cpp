@@ -1,0 +1,152 @@
+#include "RenderOptions.h"
+
+namespace
+{
+const juce::File cwd() { return juce::File::getCurrentWorkingDirectory(); }
+
+bool parseNumber (const juce::String& text, double& out)
+{
+    const auto t = text.trim();
+    if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE"))
+        return false;
+    out = t.getDoubleValue();
+    return std::isfinite (out);
+}
+}
+
+const char* RenderOptions::usage()
+{
+    return "usage: humbel-render [options] [input-file]\n"
+           "\n"
+           "Renders an audio file (WAV, AIFF, FLAC, Ogg; mono or stereo) through the Humbel\n"
+           "VST3 bundle and writes the result as WAV plus a PNG picture of what it did.\n"
+           "Without an input file it renders a built-in demo clip (kick and bass line).\n"
+           "\n"
+           "  -o, --output FILE   output WAV (default: <input>-humbel.wav, or humbel-demo.wav)\n"
+           "      --level X       Level, 0..1 (default 1; lower drives harder and adds more bass)\n"
+           "      --bass MODE     off, on or boost (default on)\n"
+           "      --enable on|off effect on, or passed through untouched (default on)\n"
+           "      --block N       block size in samples, 1..65536 (default 512)\n"
+           "      --bits N        output format: 16, 24 or 32 (float, default)\n"
+           "      --plugin PATH   the Humbel.vst3 bundle (default: ~/.vst3, then the build tree)\n"
+           "  -f, --force         replace an existing output file\n"
+           "  -q, --quiet         no progress and no summary\n"
+           "      --bench         time generated pink noise at 44.1, 48 and 96 kHz, blocks 64..1024\n"
+           "  -h, --help          this text\n";
+}
+
+std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args, juce::String& error)
+{
+    RenderOptions o;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& a = args[i];
+
+        auto value = [&] () -> std::optional<juce::String>
+        {
+            if (i + 1 >= args.size())
+            {
+                error = a + " needs a value";
+                return std::nullopt;
+            }
+            return args[++i];
+        };
+
+        if (a == "-h" || a == "--help") { o.help = true; }
+        else if (a == "-f" || a == "--force") { o.force = true; }
+        else if (a == "-q" || a == "--quiet") { o.quiet = true; }
+        else if (a == "--bench") { o.bench = true; }
+        else if (a == "-o" || a == "--output")
+        {
+            const auto v = value();
+            if (! v) return std::nullopt;
+            o.output = cwd().getChildFile (*v);
+        }
+        else if (a == "--plugin")
+        {
+            const auto v = value();
+            if (! v) return std::nullopt;
+            o.bundle = cwd().getChildFile (*v);
+        }
+        else if (a == "--level")
+        {
+            const auto v = value();
+            double x = 0.0;
+            if (! v) return std::nullopt;
+            if (! parseNumber (*v, x) || x < 0.0 || x > 1.0)
+            {
+                error = "--level must be a number from 0 to 1, not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.level = (float) x;
+        }
+        else if (a == "--bass")
+        {
+            const auto v = value();
+            if (! v) return std::nullopt;
+            if (*v == "off") o.bass = BassMode::off;
+            else if (*v == "on") o.bass = BassMode::on;
+            else if (*v == "boost") o.bass = BassMode::boost;
+            else { error = "--bass must be off, on or boost, not '" + *v + "'"; return std::nullopt; }
+        }
+        else if (a == "--enable")
+        {
+            const auto v = value();
+            if (! v) return std::nullopt;
+            if (*v == "on") o.enable = true;
+            else if (*v == "off") o.enable = false;
+            else { error = "--enable must be on or off, not '" + *v + "'"; return std::nullopt; }
+        }
+        else if (a == "--block")
+        {
+            const auto v = value();
+            double x = 0.0;
+            if (! v) return std::nullopt;
+            if (! parseNumber (*v, x) || x != std::floor (x) || x < 1 || x > 65536)
+            {
+                error = "--block must be a whole number from 1 to 65536, not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.blockSize = (int) x;
+        }
+        else if (a == "--bits")
+        {
+            const auto v = value();
+            if (! v) return std::nullopt;
+            if (*v != "16" && *v != "24" && *v != "32")
+            {
+                error = "--bits must be 16, 24 or 32, not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.bitDepth = v->getIntValue();
+        }
+        else if (a.startsWith ("-") && a.length() > 1)
+        {
+            error = "unknown option '" + a + "' (see --help)";
+            return std::nullopt;
+        }
+        else if (o.input == juce::File())
+        {
+            o.input = cwd().getChildFile (a);
+        }
+        else
+        {
+            error = "more than one input file given ('" + a + "'); use -o for the output";
+            return std::nullopt;
+        }
+    }
+
+    return o;
+}
+
+juce::File RenderOptions::resolvedOutput() const
+{
+    if (output != juce::File())
+        return output;
+
+    if (input == juce::File())
+        return cwd().getChildFile ("humbel-demo.wav");
+
+    return input.getSiblingFile (input.getFileNameWithoutExtension() + "-humbel.wav");
+}

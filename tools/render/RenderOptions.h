@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+// The command line of humbel-render.
+struct RenderOptions
+{
+    enum class BassMode { off, on, boost };
+
+    juce::File input;             // none: render the demo clip
+    juce::File output;            // none: derived from the input
+    juce::File bundle;            // none: the default bundle
+    float level = 1.0f;           // dbMain, 0..1
+    BassMode bass = BassMode::on;
+    bool enable = true;
+    int blockSize = 512;
+    int bitDepth = 32;            // 32 = float
+    bool force = false;
+    bool bench = false;
+    bool help = false;
+    bool quiet = false;
+
+    // Parses argv; on failure returns nothing and sets error to one line.
+    static std::optional<RenderOptions> parse (const juce::StringArray& args, juce::String& error);
+
+    // The output path actually used: the given one, or "<input>-humbel.wav"
+    // beside the input, or "humbel-demo.wav" in the working directory.
+    juce::File resolvedOutput() const;
+
+    static const char* usage();
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Analysis.h"
+#include "RenderOptions.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+
+// Audio read block by block, from a file or from memory.
+struct SampleSource
+{
+    virtual ~SampleSource() = default;
+    virtual int numChannels() const = 0;
+    virtual double sampleRate() const = 0;
+    virtual long long length() const = 0;
+    // Fills the first n samples of every channel of buffer from the current position.
+    virtual bool read (juce::AudioBuffer<float>& buffer, int n) = 0;
+
+    static std::unique_ptr<SampleSource> fromReader (std::unique_ptr<juce::AudioFormatReader>);
+    static std::unique_ptr<SampleSource> fromBuffer (juce::AudioBuffer<float> audio, double sampleRate);
+};
+
+// What one render measured.
+struct RenderReport
+{
+    RenderReport (double sampleRate, long long length, int columns);
+
+    Analysis::Levels inLevels, outLevels;
+    Analysis::Spectrum inSpectrum, outSpectrum;
+    Analysis::Envelope inEnvelope, outEnvelope;
+    Analysis::LedSpread leds;
+    double seconds = 0.0;          // wall-clock time spent in the plug-in
+    double audioSeconds = 0.0;
+};
+
+// Sets the five parameters of a hosted instance by their names; false with
+// an error text if the bundle lacks one.
+bool applySettings (juce::AudioPluginInstance& plugin, const RenderOptions& options, juce::String& error);
+
+// Streams the source through the plug-in into the writer (if any), block by
+// block, measuring as it goes. progress gets the fraction done.
+bool render (juce::AudioPluginInstance& plugin, SampleSource& source, int blockSize,
+             juce::AudioFormatWriter* writer, RenderReport& report,
+             const std::function<void (double)>& progress, juce::String& error);
