@@ -1,12 +1,12 @@
 #include "CCompress.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
 namespace
 {
-constexpr double smallestNormal = 2.2250738585072014e-308;
 constexpr double ln10Single = 2.3025851249694824;           // ln 10 as a float
 constexpr double ratioSlope = -0.8333333333333334;          // 1/6 - 1
 constexpr double kneeOffset = -0.9900000095367432;          // -0.99 as a float
@@ -15,10 +15,17 @@ constexpr double twoQ = 1.4142136573791504;                 // 1.4142137 as a fl
 constexpr double inputCeiling = 100000.0;
 
 // NaN, infinities, subnormals and zeros of either sign all become +0.0, so no
-// bad value survives in a stored state.
+// bad value survives in a stored state. A value is kept exactly when it is
+// finite and at least the smallest normal in magnitude, that is when its
+// biased exponent lies in 1..2046: with the sign shifted out, one unsigned
+// range check. The branch almost always keeps the value, so it adds no
+// latency to the frame's long serial chain.
 inline double sanitize (double x)
 {
-    return (std::isfinite (x) && std::abs (x) >= smallestNormal) ? x : 0.0;
+    std::uint64_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    const std::uint64_t unsignedBits = bits << 1;   // exponent now starts at bit 53
+    return __builtin_expect (unsignedBits - (1ull << 53) < (0x7feull << 53), 1) ? x : 0.0;
 }
 
 inline double toDb (double a)
@@ -52,11 +59,16 @@ inline double linkedReduction (double gL, double gR)
 // One channel of the decoupled peak detector. Returns the smoothed reduction e
 // and leaves the release value (unsanitised) in r.
 inline double detect (double g, double attackState, double releaseState,
-                      double aA, double aR, double& r)
+                      double aA, double oneMinusAA, double aR, double oneMinusAR, double& r)
 {
-    r = aR * sanitize (releaseState) + (1.0 - aR) * g;
+    r = aR * sanitize (releaseState) + oneMinusAR * g;
     r = std::isnan (g) ? r : (r > g ? r : g);
-    return sanitize (aA * sanitize (attackState) + (1.0 - aA) * r);
+    return sanitize (aA * sanitize (attackState) + oneMinusAA * r);
+}
+
+inline double kneeValue (double t, double d, double width)
+{
+    return ((0.5 * width + d) * ratioSlope * (0.5 * width + d)) / (width + width) + t;
 }
 
 // The soft-knee static curve of a compressor stage for one channel, with the
@@ -69,7 +81,7 @@ inline double kneeCurve (double t, double thresh, double width, double prevCurve
     if (-width > 2.0 * d)
         return t;
 
-    const double knee = ((0.5 * width + d) * ratioSlope * (0.5 * width + d)) / (width + width) + t;
+    const double knee = kneeValue (t, d, width);
     const double line = d / 6.0 + thresh;
 
     if (width >= 2.0 * std::abs (d))
@@ -85,12 +97,6 @@ inline double kneeCurve (double t, double thresh, double width, double prevCurve
     }
 
     return 2.0 * d > width ? sanitize (line) : knee;
-}
-
-inline double kneeValue (double t, double thresh, double width)
-{
-    const double d = t - thresh;
-    return ((0.5 * width + d) * ratioSlope * (0.5 * width + d)) / (width + width) + t;
 }
 
 inline double limiterCurve (double t, double thresh)
@@ -129,17 +135,19 @@ void CCompress::Reset()
 
 void CCompress::updateTimeConstants (double fs)
 {
-    if (fs == cachedSampleRate)
+    if (__builtin_expect (fs == cachedSampleRate, 1))
         return;
 
+    auto coefficient = [] (double a) { return Coefficient { a, 1.0 - a }; };
+
     cachedSampleRate = fs;
-    tc.attack1ms        = timeCoefficient (1.0, fs);
-    tc.release100ms     = timeCoefficient (100.0, fs);
-    tc.slowAttackStage0 = std::exp (-1000.0 / ((3.0 * 0.5 + 1.0) * fs));
-    tc.slowAttackStage1 = std::exp (-1000.0 / ((1.0 * 0.5 + 1.0) * fs));
-    tc.limAttack3ms     = timeCoefficient (3.0, fs);
-    tc.limRelease300ms  = timeCoefficient (300.0, fs);
-    tc.limRelease4ms    = timeCoefficient (4.0, fs);
+    tc.attack1ms        = coefficient (timeCoefficient (1.0, fs));
+    tc.release100ms     = coefficient (timeCoefficient (100.0, fs));
+    tc.slowAttackStage0 = coefficient (std::exp (-1000.0 / ((3.0 * 0.5 + 1.0) * fs)));
+    tc.slowAttackStage1 = coefficient (std::exp (-1000.0 / ((1.0 * 0.5 + 1.0) * fs)));
+    tc.limAttack3ms     = coefficient (timeCoefficient (3.0, fs));
+    tc.limRelease300ms  = coefficient (timeCoefficient (300.0, fs));
+    tc.limRelease4ms    = coefficient (timeCoefficient (4.0, fs));
 }
 
 void CCompress::dofilter (double fs, bool mono, double f, int s)
@@ -173,7 +181,7 @@ void CCompress::dofilter (double fs, bool mono, double f, int s)
     }
 }
 
-double CCompress::tick (int s, double x)
+inline double CCompress::tick (int s, double x)
 {
     double y = b0[s] * x + b1[s] * x1[s] + b2[s] * x2[s] - a1[s] * y1[s] - a2[s] * y2[s];
     y = sanitize (y);
@@ -184,14 +192,11 @@ double CCompress::tick (int s, double x)
     return y;
 }
 
-void CCompress::Compress (int i, double inL, double inR, double* outL, double* outR,
-                          double fs, double G, double H, double T, double q, bool mono)
+template <bool mono>
+inline __attribute__ ((always_inline))
+void CCompress::runStage (int i, double inL, double inR, double& outL, double& outR,
+                          double fs, double G, double H, double T, double q)
 {
-    updateTimeConstants (fs);
-
-    double aA = tc.attack1ms;
-    const double aR = tc.release100ms;
-
     const double a = inL * G;
     const double u = inR * (mono ? 1.0 : G);
 
@@ -203,17 +208,27 @@ void CCompress::Compress (int i, double inL, double inR, double* outL, double* o
 
     bool slowAttack = false;
     const double yL = kneeCurve (tL, thresh, width, prevCurveL[i], slowAttack);
-    const double yR = mono ? kneeValue (tR, thresh, width)
+    const double yR = mono ? kneeValue (tR, tR - thresh, width)
                            : kneeCurve (tR, thresh, width, prevCurveR[i], slowAttack);
+
+    // The two stages always run with q = 3 and q = 1; any other shape
+    // falls back to the direct expression.
+    Coefficient attack = tc.attack1ms;
 
     if (slowAttack)
     {
-        // The two stages always run with q = 3 and q = 1; any other shape
-        // falls back to the direct expression.
-        aA = q == 3.0 ? tc.slowAttackStage0
-           : q == 1.0 ? tc.slowAttackStage1
-           : std::exp (-1000.0 / ((q * 0.5 + 1.0) * fs));
+        if (q == 3.0)
+            attack = tc.slowAttackStage0;
+        else if (q == 1.0)
+            attack = tc.slowAttackStage1;
+        else
+        {
+            attack.a = std::exp (-1000.0 / ((q * 0.5 + 1.0) * fs));
+            attack.oneMinusA = 1.0 - attack.a;
+        }
     }
+
+    const Coefficient release = tc.release100ms;
 
     double gL = tL - yL;
     double gR = 0.0;
@@ -225,8 +240,10 @@ void CCompress::Compress (int i, double inL, double inR, double* outL, double* o
     }
 
     double rL;
-    const double eL = detect (gL, attackStateL[i], releaseStateL[i], aA, aR, rL);
-    *outL = a * (gainForReduction (eL) * H);
+    const double eL = detect (gL, attackStateL[i], releaseStateL[i], attack.a, attack.oneMinusA,
+                              release.a, release.oneMinusA, rL);
+    const double gainL = gainForReduction (eL);
+    outL = a * (gainL * H);
 
     gainReductionDb[i] = eL;
     attackStateL[i] = eL;
@@ -240,8 +257,12 @@ void CCompress::Compress (int i, double inL, double inR, double* outL, double* o
     else
     {
         double rR;
-        const double eR = detect (gR, attackStateR[i], releaseStateR[i], aA, aR, rR);
-        *outR = (gainForReduction (eR) * H) * u;
+        const double eR = detect (gR, attackStateR[i], releaseStateR[i], attack.a, attack.oneMinusA,
+                                  release.a, release.oneMinusA, rR);
+        // Linked channels with equal detector states have equal reductions,
+        // so the right gain is the same number and needs no second exp().
+        const double gainR = eR == eL ? gainL : gainForReduction (eR);
+        outR = (gainR * H) * u;
         attackStateR[i] = eR;
         releaseStateR[i] = sanitize (rR);
     }
@@ -250,9 +271,21 @@ void CCompress::Compress (int i, double inL, double inR, double* outL, double* o
     prevCurveR[i] = yR;
 }
 
-void CCompress::DoProcess (double inL, double inR, double* outL, double* outR,
-                           double fs, double P, double k, double m,
-                           bool bassOn, bool boost, bool mono)
+void CCompress::Compress (int i, double inL, double inR, double* outL, double* outR,
+                          double fs, double G, double H, double T, double q, bool mono)
+{
+    updateTimeConstants (fs);
+
+    if (mono)
+        runStage<true> (i, inL, inR, *outL, *outR, fs, G, H, T, q);
+    else
+        runStage<false> (i, inL, inR, *outL, *outR, fs, G, H, T, q);
+}
+
+template <bool mono>
+inline __attribute__ ((always_inline))
+void CCompress::runChain (double inL, double inR, double* outL, double* outR,
+                          double fs, double P, double k, double m, bool bassOn, bool boost)
 {
     const double xL = guardInput (inL);
     const double xR = guardInput (inR);
@@ -260,9 +293,9 @@ void CCompress::DoProcess (double inL, double inR, double* outL, double* outR,
     const double A = boost ? 8.0 : (bassOn ? 4.0 : 0.0);
     const double B = boost ? 9.0 : (bassOn ? 5.0 : 0.0);
 
-    // Stage 0: drive and wide knee.
+    // Stage 0: drive and wide knee. In mono cR stays 0.
     double cL = 0.0, cR = 0.0;
-    Compress (0, xL, xR, &cL, &cR, fs, P, 1.0, m, 3.0, mono);
+    runStage<mono> (0, xL, xR, cL, cR, fs, P, 1.0, m, 3.0);
 
     // Bass synthesis from side and mid. The mid path deliberately re-enters the
     // 63 Hz slot the side path has just stepped.
@@ -270,42 +303,35 @@ void CCompress::DoProcess (double inL, double inR, double* outL, double* outR,
     const double sideR = sanitize ((cR - cL) + 0.0);
     const double mid = sanitize ((cL + cR) * 0.5);
 
-    double Z[2], V[2];
-    const double side[2] = { sideL, sideR };
+    constexpr int r = rightSlotOffset;
+    const double ZL = tick (1, tick (0, sideL));
+    const double ZR = tick (r + 1, tick (r, sideR));
+    const double VL = tick (2, tick (1, mid));
+    const double VR = tick (r + 2, tick (r + 1, mid));
 
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        const int base = ch * rightSlotOffset;
-        const double y = tick (base, side[ch]);
-        Z[ch] = tick (base + 1, y);
-        const double wm = tick (base + 1, mid);
-        V[ch] = tick (base + 2, wm);
-    }
-
-    const double nL = ((cL * 0.8 + xL * 0.2) + ((Z[0] * 0.2) * A) * k) + ((V[0] * 0.3) * B) * k;
-    const double nR = ((cR * 0.8 + xR * 0.2) + ((Z[1] * 0.2) * A) * k) + ((V[1] * 0.3) * B) * k;
+    const double nL = ((cL * 0.8 + xL * 0.2) + ((ZL * 0.2) * A) * k) + ((VL * 0.3) * B) * k;
+    const double nR = ((cR * 0.8 + xR * 0.2) + ((ZR * 0.2) * A) * k) + ((VR * 0.3) * B) * k;
 
     // Stage 1: narrow knee with make-up gain. In mono o2 stays 0 so the
     // limiter's release choice follows the left output alone.
     double o1 = 0.0, o2 = 0.0;
-    Compress (1, nL, nR, &o1, &o2, fs, 1.0, k * 0.4000000059604645 + 1.0, m, 1.0, mono);
+    runStage<mono> (1, nL, nR, o1, o2, fs, 1.0, k * 0.4000000059604645 + 1.0, m, 1.0);
 
     // Limiter: ratio 100, hard knee at the same threshold.
-    if (m != cachedLimiterThresholdDb)
+    if (__builtin_expect (m != cachedLimiterThresholdDb, 0))
     {
         cachedLimiterThresholdDb = m;
         cachedLimiterThresholdLin = std::exp (m / 20.0 * ln10Single);
     }
 
     const double tLin = cachedLimiterThresholdLin;
-    const double aA3 = tc.limAttack3ms;
-    const double aR3 = (tLin < std::abs (o1) || tLin < std::abs (o2)) ? tc.limRelease300ms
-                                                                        : tc.limRelease4ms;
+    const Coefficient attack = tc.limAttack3ms;
+    const Coefficient release = ((tLin < std::abs (o1)) | (tLin < std::abs (o2))) ? tc.limRelease300ms
+                                                                                 : tc.limRelease4ms;
 
     const double p1 = sanitize (o1);
     const double p2 = sanitize (o2);
     const double tL = sanitize (toDb (p1));
-    const double tR = sanitize (toDb (p2));
 
     const double yL = limiterCurve (tL, m);
     double gL = tL - yL;
@@ -313,13 +339,16 @@ void CCompress::DoProcess (double inL, double inR, double* outL, double* outR,
 
     if (! mono)
     {
+        const double tR = sanitize (toDb (p2));
         gR = tR - limiterCurve (tR, m);
         gL = gR = linkedReduction (gL, gR);
     }
 
     double rL;
-    const double eL = detect (gL, limAttackL, limReleaseL, aA3, aR3, rL);
-    const double leftOut = gainForReduction (eL) * p1;
+    const double eL = detect (gL, limAttackL, limReleaseL, attack.a, attack.oneMinusA,
+                              release.a, release.oneMinusA, rL);
+    const double gainL = gainForReduction (eL);
+    const double leftOut = gainL * p1;
     limAttackL = eL;
     limReleaseL = sanitize (rL);
 
@@ -332,8 +361,9 @@ void CCompress::DoProcess (double inL, double inR, double* outL, double* outR,
     else
     {
         double rR;
-        const double eR = detect (gR, limAttackR, limReleaseR, aA3, aR3, rR);
-        *outR = p2 * gainForReduction (eR);
+        const double eR = detect (gR, limAttackR, limReleaseR, attack.a, attack.oneMinusA,
+                                  release.a, release.oneMinusA, rR);
+        *outR = p2 * (eR == eL ? gainL : gainForReduction (eR));
         limAttackR = eR;
         limReleaseR = sanitize (rR);
     }
@@ -341,4 +371,16 @@ void CCompress::DoProcess (double inL, double inR, double* outL, double* outR,
     *outL = leftOut;
 
     meterReductionDb = sanitize (gainReductionDb[0]);
+}
+
+void CCompress::DoProcess (double inL, double inR, double* outL, double* outR,
+                           double fs, double P, double k, double m,
+                           bool bassOn, bool boost, bool mono)
+{
+    updateTimeConstants (fs);
+
+    if (mono)
+        runChain<true> (inL, inR, outL, outR, fs, P, k, m, bassOn, boost);
+    else
+        runChain<false> (inL, inR, outL, outR, fs, P, k, m, bassOn, boost);
 }

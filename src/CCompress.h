@@ -48,14 +48,31 @@ public:
 private:
     double tick (int slot, double x);
 
+    // One compressor stage with the state of stage i; the time constants must
+    // be current. Compress and DoProcess share it, so with constant shape and
+    // mono flag all the knee arithmetic folds away at compile time.
+    template <bool mono>
+    void runStage (int i, double inL, double inR, double& outL, double& outR,
+                   double sampleRate, double inputGain, double outputGain, double thresholdDb, double shape);
+
+    template <bool mono>
+    void runChain (double inL, double inR, double* outL, double* outR,
+                   double sampleRate, double inputGain, double bassAmount, double thresholdDb, bool bassOn, bool boost);
+
     // The time-constant coefficients depend only on the sample rate. They are
     // computed with exactly the per-frame expressions, once per rate, so the
     // output is identical while the frame loop skips a dozen exp() calls.
+    // Each coefficient a comes with its 1 - a, as the detector uses both.
+    struct Coefficient
+    {
+        double a, oneMinusA;
+    };
+
     struct TimeConstants
     {
-        double attack1ms, release100ms;
-        double slowAttackStage0, slowAttackStage1;   // 1 + q/2 ms for q = 3 and q = 1
-        double limAttack3ms, limRelease300ms, limRelease4ms;
+        Coefficient attack1ms, release100ms;
+        Coefficient slowAttackStage0, slowAttackStage1;   // 1 + q/2 ms for q = 3 and q = 1
+        Coefficient limAttack3ms, limRelease300ms, limRelease4ms;
     };
     void updateTimeConstants (double sampleRate);
 

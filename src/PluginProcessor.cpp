@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "MeterMappings.h"
+#include "PluginEditor.h"
 
 namespace
 {
@@ -44,8 +45,7 @@ double HumbelAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool HumbelAudioProcessor::acceptsMidi() const { return false; }
 bool HumbelAudioProcessor::producesMidi() const { return false; }
 
-// The framework's generic editor stands in until the artwork window exists.
-juce::AudioProcessorEditor* HumbelAudioProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* HumbelAudioProcessor::createEditor() { return new HumbelAudioProcessorEditor (*this); }
 bool HumbelAudioProcessor::hasEditor() const { return true; }
 
 int HumbelAudioProcessor::getNumPrograms() { return 1; }

@@ -423,3 +423,75 @@ TEST (CCompress, OutputChecksumIsStable)
                                       << " boost " << tc.boost << ": 0x" << hash;
     }
 }
+
+// Sanitize keeps exactly the finite values of at least the smallest normal
+// magnitude: the smallest normal passes, the largest subnormal does not, and
+// the largest finite value passes while infinity does not.
+TEST (CCompress, SanitizeBoundariesAreTheSmallestNormalAndTheLargestFinite)
+{
+    const double smallestNormal = std::numeric_limits<double>::min();
+    const double largestSubnormal = std::nextafter (smallestNormal, 0.0);
+
+    for (double in : { smallestNormal, -smallestNormal, largestSubnormal, -largestSubnormal })
+    {
+        CCompress c;
+        prepareBlock (c, false);
+        process (c, in, 0.0);
+        // The side signal is stage 0's left output, which keeps a normal input.
+        const bool kept = std::abs (in) >= smallestNormal;
+        EXPECT_EQ (kept, c.x1[0] != 0.0) << "input " << in;
+        if (kept)
+            EXPECT_EQ (in > 0.0, c.x1[0] > 0.0);
+    }
+
+    const double largest = std::numeric_limits<double>::max();
+    for (double state : { largest, std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::quiet_NaN(), largestSubnormal })
+    {
+        CCompress c;
+        prepareBlock (c, false);
+        c.limReleaseL = c.limReleaseR = state;
+        process (c, 0.0, 0.0);
+        if (state == largest)
+            EXPECT_GT (c.limReleaseL, 1e307) << "the largest finite state is read as is";
+        else
+            EXPECT_EQ (0u, bits (c.limReleaseL)) << "state " << state;
+        EXPECT_EQ (bits (c.limReleaseL), bits (c.limReleaseR));
+    }
+}
+
+// Linked channels share the reduction g, but each keeps its own detector
+// states, so unequal states must give each channel its own gain.
+TEST (CCompress, LinkedChannelsWithDifferentDetectorStatesKeepTheirOwnGains)
+{
+    {
+        CCompress same, different;
+        same.attackStateL[0] = same.attackStateR[0] = 6.0;
+        different.attackStateL[0] = 0.0;
+        different.attackStateR[0] = 6.0;
+
+        double sameL = 0.0, sameR = 0.0, diffL = 0.0, diffR = 0.0;
+        same.Compress (0, 0.5, 0.25, &sameL, &sameR, fs, 1.0, 1.0, -3.0, 3.0, false);
+        different.Compress (0, 0.5, 0.25, &diffL, &diffR, fs, 1.0, 1.0, -3.0, 3.0, false);
+
+        EXPECT_EQ (bits (sameR), bits (diffR));
+        EXPECT_NE (bits (sameL), bits (diffL));
+        EXPECT_EQ (bits (sameL / 0.5), bits (sameR / 0.25)) << "equal states give equal gains";
+        EXPECT_NE (bits (different.attackStateL[0]), bits (different.attackStateR[0]));
+    }
+
+    {
+        CCompress same, different;
+        prepareBlock (same, false);
+        prepareBlock (different, false);
+        same.limAttackL = same.limAttackR = 6.0;
+        different.limAttackL = 0.0;
+        different.limAttackR = 6.0;
+
+        const auto a = process (same, 0.5, 0.25);
+        const auto b = process (different, 0.5, 0.25);
+        EXPECT_EQ (bits (a.r), bits (b.r));
+        EXPECT_NE (bits (a.l), bits (b.l));
+        EXPECT_EQ (bits (same.limAttackR), bits (different.limAttackR));
+    }
+}

@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
-# Configures (once) and builds everything in build/, Release, two jobs.
+# Configures and builds in build/, Release, two jobs.
+#   tools/build.sh [--site URL] [cmake --build arguments...]
+# --site sets the web site the window asks for updates; tools/test.sh points
+# it at a loopback server so tests never leave the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+site="https://www.pexil-audio.com/"
+if [ "${1:-}" = "--site" ]; then
+    site="$2"
+    shift 2
+fi
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DHUMBEL_UPDATE_SITE="$site" >/dev/null
 cmake --build build -j2 "$@"

@@ -7,7 +7,7 @@ packages=(
     build-essential cmake pkg-config ccache git python3
     juce-modules-source juce-tools
     libgtest-dev libbenchmark-dev
-    xvfb xauth
+    xvfb xauth imagemagick fonts-ipafont-gothic fonts-droid-fallback fonts-dejavu-core
 )
 
 missing=()

@@ -1,0 +1,368 @@
+#include "PluginEditor.h"
+
+#include "Artwork.h"
+#include "PreferredLanguage.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr int tickPeriodMs = 50;
+constexpr int sliderHeight = 448;
+
+bool isOn (const juce::AudioParameterBool* p) { return p != nullptr && p->get(); }
+
+// Equal within float precision relative to the larger magnitude; infinities
+// only equal themselves.
+bool nearlyEqual (float a, float b)
+{
+    if (std::isinf (a) || std::isinf (b))
+        return a == b;
+
+    const float tolerance = std::max (std::numeric_limits<float>::min(),
+                                      std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b)));
+    return std::abs (a - b) <= tolerance;
+}
+
+// Column half-width in pixels for the gain-reduction step.
+int columnHalfWidth (double fats)
+{
+    const double limits[] = { 0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5 };
+    const int widths[] = { 12, 19, 28, 38, 54, 61, 72, 82 };
+    for (size_t i = 0; i < std::size (limits); ++i)
+        if (fats < limits[i])
+            return widths[i];
+    return 100;
+}
+
+// Level ladder: 1..10, or 0 for no frame.
+int levelFrameFor (double leds)
+{
+    if (leds >= 9.9) return 10;
+    for (int frame = 9; frame >= 1; --frame)
+        if (leds >= frame)
+            return frame;
+    return 0;
+}
+
+// Ring ladder: 1..5, or 0 for no frame.
+int ringFrameFor (double rings)
+{
+    for (int frame = 5; frame >= 1; --frame)
+        if (rings >= frame - 0.5)
+            return frame;
+    return 0;
+}
+
+// Draws the upper (off) or lower (on) half of a two-state strip.
+void drawStrip (juce::Graphics& g, const juce::Image& strip, int x, int y, bool on)
+{
+    const int w = strip.getWidth(), h = strip.getHeight() / 2;
+    g.drawImage (strip, x, y, w, h, 0, on ? h : 0, w, h);
+}
+}
+
+HumbelAudioProcessorEditor::HumbelAudioProcessorEditor (HumbelAudioProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processor (p),
+      logoButton (juce::String()),
+      notificationButton (juce::String()),
+      isUpdateAvailable (std::make_shared<std::atomic<bool>> (false))
+{
+    // Dialog texts are drawn with the application-wide look, so its typeface
+    // must be able to show the user's language.
+    if (const auto typeface = PreferredLanguage::typefaceFor (PreferredLanguage::first()); typeface.isNotEmpty())
+        juce::Desktop::getInstance().getDefaultLookAndFeel().setDefaultSansSerifTypefaceName (typeface);
+
+    backBuffer = juce::Image (juce::Image::ARGB, editorWidth, editorHeight, true);
+
+    customLookAndFeel = std::make_unique<CustomLookAndFeel>();
+    setupSquareLookAndFeelColours (*customLookAndFeel);
+    enableLook = std::make_unique<CustomLookAndFeel_EnableBtn>();
+    bassOffLook = std::make_unique<CustomLookAndFeel_BassOffBtn>();
+    bassOnLook = std::make_unique<CustomLookAndFeel_BassOnBtn>();
+    boostLook = std::make_unique<CustomLookAndFeel_BoostBtn>();
+    notificationLook = std::make_unique<CustomLookAndFeel_NoticationBtn>();
+
+    for (auto* param : processor.getParameters())
+    {
+        if (auto* boolParam = dynamic_cast<juce::AudioParameterBool*> (param))
+        {
+            const auto id = boolParam->getParameterID();
+
+            if (id == "dbEnable")       addToggle (enableButton, *boolParam, *enableLook);
+            else if (id == "dbBassOff") addToggle (bassOffButton, *boolParam, *bassOffLook);
+            else if (id == "dbBassOn")  addToggle (bassOnButton, *boolParam, *bassOnLook);
+            else if (id == "dbBoost")   addToggle (boostButton, *boolParam, *boostLook);
+            else juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "ParamError", "paramID : " + id);
+        }
+        else if (auto* floatParam = dynamic_cast<juce::AudioParameterFloat*> (param))
+        {
+            if (floatParam->getParameterID() != "dbMain")
+            {
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "ParamError",
+                                                        "paramID : " + floatParam->getParameterID());
+                continue;
+            }
+
+            mainSlider = std::make_unique<juce::Slider> (floatParam->getName (100));
+            mainSlider->setSliderStyle (juce::Slider::LinearVertical);
+            mainSlider->setRange (0.0, 1.0, 0.001);
+            mainSlider->setSliderSnapsToMousePosition (false);
+            mainSlider->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+            mainSlider->setMouseDragSensitivity (500);
+            mainSlider->addListener (this);
+            addAndMakeVisible (*mainSlider);
+            mainSlider->setLookAndFeel (customLookAndFeel.get());
+        }
+    }
+
+    addAndMakeVisible (logoButton);
+    logoButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    logoButton.addListener (this);
+
+    addAndMakeVisible (notificationButton);
+    notificationButton.setLookAndFeel (notificationLook.get());
+    notificationButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    notificationButton.addListener (this);
+    notificationButton.setVisible (false);
+    const auto logo = Artwork::logo();
+    notificationButton.setImages (false, false, false,
+                                  logo, 1.0f, juce::Colours::transparentBlack,
+                                  logo, 1.0f, juce::Colours::transparentBlack,
+                                  logo, 1.0f, juce::Colours::transparentBlack, 0.0f);
+
+    setSize (editorWidth, editorHeight);
+    drawBG();
+    startTimer (tickPeriodMs);
+    UpdateCheck::start (isUpdateAvailable);
+}
+
+HumbelAudioProcessorEditor::~HumbelAudioProcessorEditor()
+{
+    stopTimer();
+    cancelPendingUpdate();
+
+    // Controls are destroyed before their look-and-feel objects (declaration
+    // order); detaching first keeps the framework's bookkeeping tidy.
+    for (juce::Component* c : { (juce::Component*) enableButton.get(), (juce::Component*) mainSlider.get(),
+                                (juce::Component*) bassOffButton.get(), (juce::Component*) bassOnButton.get(),
+                                (juce::Component*) boostButton.get(), (juce::Component*) &notificationButton })
+        if (c != nullptr)
+            c->setLookAndFeel (nullptr);
+}
+
+void HumbelAudioProcessorEditor::addToggle (std::unique_ptr<juce::ToggleButton>& button,
+                                            juce::AudioProcessorParameter& param, juce::LookAndFeel& look)
+{
+    button = std::make_unique<juce::ToggleButton> (param.getName (100));
+    button->setComponentID ({});
+    button->setName (param.getName (100));
+    button->setToggleState (true, juce::dontSendNotification);
+    button->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    button->addListener (this);
+    addAndMakeVisible (*button);
+    button->setLookAndFeel (&look);
+}
+
+void HumbelAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImage (backBuffer, 0, 0, editorWidth, editorHeight, 0, 0, editorWidth, editorHeight);
+}
+
+void HumbelAudioProcessorEditor::resized()
+{
+    auto halfHeightBounds = [] (juce::Component* c, const juce::Image& strip, int x, int y)
+    {
+        if (c != nullptr)
+            c->setBounds (x, y, strip.getWidth(), strip.getHeight() / 2);
+    };
+
+    halfHeightBounds (enableButton.get(), Artwork::enableButton(), 12, 10);
+
+    if (mainSlider != nullptr)
+        mainSlider->setBounds (0, 65, Artwork::sliderThumb().getWidth(), sliderHeight);
+
+    halfHeightBounds (bassOffButton.get(), Artwork::bassOffButton(), 67, 541);
+    halfHeightBounds (bassOnButton.get(), Artwork::bassOnButton(), 138, 541);
+    halfHeightBounds (boostButton.get(), Artwork::boostButton(), 210, 541);
+    notificationButton.setBounds (320, 6, 24, 24);
+
+    const auto logo = Artwork::logo();
+    logoButton.setBounds (185, 11, logo.getWidth(), logo.getHeight());
+}
+
+juce::AudioParameterFloat* HumbelAudioProcessorEditor::getParameterForSlider (juce::Slider* slider)
+{
+    for (auto* p : processor.getParameters())
+        if (p->getName (100) == slider->getName())
+            return dynamic_cast<juce::AudioParameterFloat*> (p);
+    return nullptr;
+}
+
+juce::AudioParameterBool* HumbelAudioProcessorEditor::getParameterForButton (juce::Button* button)
+{
+    for (auto* p : processor.getParameters())
+        if (p->getName (100) == button->getName())
+            return dynamic_cast<juce::AudioParameterBool*> (p);
+    return nullptr;
+}
+
+void HumbelAudioProcessorEditor::sliderDragStarted (juce::Slider* slider)
+{
+    if (auto* p = getParameterForSlider (slider))
+        p->beginChangeGesture();
+}
+
+void HumbelAudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
+{
+    if (auto* p = getParameterForSlider (slider))
+        p->endChangeGesture();
+}
+
+void HumbelAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
+{
+    auto* p = getParameterForSlider (slider);
+
+    if (p == nullptr || slider != mainSlider.get())
+        return;
+
+    // The slider is cubic: fine control near the bottom of the range.
+    const auto x = (float) std::pow (slider->getValue(), 3.0);
+
+    if (! nearlyEqual (p->get(), x))
+        p->setValueNotifyingHost (p->convertTo0to1 (x));
+}
+
+void HumbelAudioProcessorEditor::writeSwitch (juce::Button* button, bool value)
+{
+    if (auto* p = button != nullptr ? getParameterForButton (button) : nullptr)
+    {
+        p->beginChangeGesture();
+        *p = value;
+        p->endChangeGesture();
+    }
+}
+
+void HumbelAudioProcessorEditor::buttonClicked (juce::Button* button)
+{
+    if (button == &logoButton || button == &notificationButton)
+    {
+        showAboutDialog();
+        return;
+    }
+
+    if (getParameterForButton (button) == nullptr)
+        return;
+
+    const bool on = button->getToggleState();
+
+    if (button == enableButton.get())
+    {
+        writeSwitch (enableButton.get(), on);
+    }
+    else if (button == bassOffButton.get())
+    {
+        // The bass modes are exclusive: switching one on clears the others.
+        if (on)
+        {
+            writeSwitch (bassOffButton.get(), true);
+            writeSwitch (bassOnButton.get(), false);
+            writeSwitch (boostButton.get(), false);
+        }
+    }
+    else if (button == bassOnButton.get())
+    {
+        if (on)
+        {
+            writeSwitch (bassOnButton.get(), true);
+            writeSwitch (bassOffButton.get(), false);
+            writeSwitch (boostButton.get(), false);
+        }
+    }
+    else if (button == boostButton.get())
+    {
+        writeSwitch (boostButton.get(), on);
+        writeSwitch (bassOffButton.get(), false);
+        writeSwitch (bassOnButton.get(), false);
+    }
+}
+
+void HumbelAudioProcessorEditor::timerCallback()
+{
+    const bool enabled = isOn (processor.enableParam);
+
+    if (enableButton != nullptr)
+        enableButton->setToggleState (enabled, juce::dontSendNotification);
+
+    customLookAndFeel->effectEnabled = enabled;
+
+    if (mainSlider != nullptr && processor.mainParam != nullptr)
+        mainSlider->setValue (std::pow ((double) processor.mainParam->get(), 0.33333), juce::dontSendNotification);
+
+    if (bassOffButton != nullptr) bassOffButton->setToggleState (isOn (processor.bassOffParam), juce::dontSendNotification);
+    if (bassOnButton != nullptr)  bassOnButton->setToggleState (isOn (processor.bassOnParam), juce::dontSendNotification);
+    if (boostButton != nullptr)   boostButton->setToggleState (isOn (processor.boostParam), juce::dontSendNotification);
+
+    if (! isShowing())
+        return;
+
+    notificationButton.setVisible (isUpdateAvailable->load (std::memory_order_acquire));
+
+    if (! isUpdatePending())
+    {
+        triggerAsyncUpdate();
+        repaint();
+    }
+}
+
+void HumbelAudioProcessorEditor::handleAsyncUpdate()
+{
+    drawBG();
+}
+
+void HumbelAudioProcessorEditor::drawBG()
+{
+    juce::Graphics g (backBuffer);
+
+    const auto background = Artwork::background();
+    g.drawImage (background, 0, 0, editorWidth, editorHeight, 0, 0, background.getWidth(), background.getHeight());
+
+    if (isOn (processor.enableParam))
+    {
+        const auto lit = Artwork::displayLit();
+        g.drawImageAt (lit, 0, 0);
+
+        const int halfWidth = columnHalfWidth (processor.numOfFats.load (std::memory_order_relaxed));
+        const int centre = editorWidth / 2;
+
+        // Each half is drawn through a rectangle that ends at the band's
+        // outer edge, so the band's width follows the gain reduction.
+        if (const auto frame = Artwork::levelFrame (true, levelFrameFor (processor.numOfLEDsLeft.load (std::memory_order_relaxed))); frame.isValid())
+        {
+            const int x = centre - halfWidth, w = centre + halfWidth;
+            g.drawImage (frame, x, 0, w, editorHeight, x, 0, w, editorHeight);
+        }
+
+        if (const auto frame = Artwork::levelFrame (false, levelFrameFor (processor.numOfLEDsRight.load (std::memory_order_relaxed))); frame.isValid())
+        {
+            const int w = centre + halfWidth;
+            g.drawImage (frame, 0, 0, w, editorHeight, 0, 0, w, editorHeight);
+        }
+
+        const int ring = ringFrameFor (processor.numOfRings.load (std::memory_order_relaxed));
+        for (bool left : { true, false })
+            if (const auto frame = Artwork::ringFrame (left, ring); frame.isValid())
+                g.drawImage (frame, 0, 0, editorWidth, editorHeight, 0, 0, editorWidth, editorHeight);
+    }
+
+    auto toggled = [] (const std::unique_ptr<juce::ToggleButton>& b) { return b != nullptr && b->getToggleState(); };
+    drawStrip (g, Artwork::enableButton(), 12, 10, toggled (enableButton));
+    drawStrip (g, Artwork::bassOffButton(), 67, 541, toggled (bassOffButton));
+    drawStrip (g, Artwork::bassOnButton(), 138, 541, toggled (bassOnButton));
+    drawStrip (g, Artwork::boostButton(), 210, 541, toggled (boostButton));
+
+    g.drawImageAt (Artwork::logo(), 185, 11);
+}

@@ -1,0 +1,512 @@
+// The window in process: construction, bindings, the timer, the composition
+// and the look-and-feel drawing. No display is needed except for the alert.
+#include "Artwork.h"
+#include "PluginEditor.h"
+#include "MessagePump.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+// Records what the window does to the parameters, in order.
+struct ParameterLog : juce::AudioProcessorParameter::Listener
+{
+    explicit ParameterLog (juce::AudioProcessor& p) : processor (p)
+    {
+        for (auto* param : processor.getParameters())
+            param->addListener (this);
+    }
+
+    ~ParameterLog() override
+    {
+        for (auto* param : processor.getParameters())
+            param->removeListener (this);
+    }
+
+    void parameterValueChanged (int index, float value) override
+    {
+        events.push_back (ids[(size_t) index] + "=" + juce::String (value, 3).toStdString());
+    }
+
+    void parameterGestureChanged (int index, bool starting) override
+    {
+        events.push_back ((starting ? "begin " : "end ") + ids[(size_t) index]);
+    }
+
+    juce::AudioProcessor& processor;
+    std::vector<std::string> ids { "enable", "main", "bassOff", "bassOn", "boost" };
+    std::vector<std::string> events;
+};
+
+struct EditorFixture : ::testing::Test
+{
+    HumbelAudioProcessor processor;
+    std::unique_ptr<HumbelAudioProcessorEditor> editor = std::make_unique<HumbelAudioProcessorEditor> (processor);
+
+    void setSwitches (bool enable, bool bassOff, bool bassOn, bool boost)
+    {
+        processor.enableParam->setValueNotifyingHost (enable ? 1.0f : 0.0f);
+        processor.bassOffParam->setValueNotifyingHost (bassOff ? 1.0f : 0.0f);
+        processor.bassOnParam->setValueNotifyingHost (bassOn ? 1.0f : 0.0f);
+        processor.boostParam->setValueNotifyingHost (boost ? 1.0f : 0.0f);
+    }
+
+    void setMeters (double left, double right, double fats, double rings)
+    {
+        processor.numOfLEDsLeft = left;
+        processor.numOfLEDsRight = right;
+        processor.numOfFats = fats;
+        processor.numOfRings = rings;
+    }
+
+    juce::Image compose()
+    {
+        editor->timerCallback();
+        editor->drawBG();
+        return editor->backBuffer.createCopy();
+    }
+};
+
+bool samePixel (const juce::Image& a, const juce::Image& b, int x, int y)
+{
+    return a.getPixelAt (x, y) == b.getPixelAt (x, y);
+}
+
+// True if any pixel in the small square around (x, y) differs.
+bool differsNear (const juce::Image& a, const juce::Image& b, int x, int y, int radius = 2)
+{
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx)
+            if (! samePixel (a, b, x + dx, y + dy))
+                return true;
+    return false;
+}
+
+bool sameRegion (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> r)
+{
+    for (int y = r.getY(); y < r.getBottom(); ++y)
+        for (int x = r.getX(); x < r.getRight(); ++x)
+            if (! samePixel (a, b, x, y))
+                return false;
+    return true;
+}
+} // namespace
+
+TEST_F (EditorFixture, ConstructionLaysOutTheControls)
+{
+    EXPECT_EQ (350, editor->getWidth());
+    EXPECT_EQ (572, editor->getHeight());
+    EXPECT_FALSE (editor->isResizable());
+
+    struct Expected { juce::Component* control; const char* name; juce::Rectangle<int> bounds; bool pointer; };
+    const Expected expected[] = {
+        { editor->enableButton.get(), "Enable", { 12, 10, 44, 44 }, true },
+        { editor->mainSlider.get(), "Level", { 0, 65, 350, 448 }, false },
+        { editor->bassOffButton.get(), "Bass Off", { 67, 541, 69, 19 }, true },
+        { editor->bassOnButton.get(), "Bass On", { 138, 541, 70, 19 }, true },
+        { editor->boostButton.get(), "Bass Boost", { 210, 541, 69, 19 }, true },
+        { &editor->logoButton, "", { 185, 11, 143, 47 }, true },
+        { &editor->notificationButton, "", { 320, 6, 24, 24 }, true },
+    };
+
+    for (const auto& e : expected)
+    {
+        ASSERT_NE (nullptr, e.control);
+        EXPECT_EQ (juce::String (e.name), e.control->getName());
+        EXPECT_EQ (e.bounds, e.control->getBounds()) << e.name;
+        EXPECT_EQ (editor.get(), e.control->getParentComponent());
+        EXPECT_EQ (e.pointer, e.control->getMouseCursor() == juce::MouseCursor (juce::MouseCursor::PointingHandCursor)) << e.name;
+    }
+
+    // Until the first tick every toggle reads on, whatever the parameters hold.
+    for (auto* b : { editor->enableButton.get(), editor->bassOffButton.get(), editor->bassOnButton.get(), editor->boostButton.get() })
+        EXPECT_TRUE (b->getToggleState()) << b->getName();
+
+    EXPECT_FALSE (editor->notificationButton.isVisible());
+    EXPECT_TRUE (editor->logoButton.isVisible());
+
+    auto& slider = *editor->mainSlider;
+    EXPECT_EQ (juce::Slider::LinearVertical, slider.getSliderStyle());
+    EXPECT_EQ (0.0, slider.getMinimum());
+    EXPECT_EQ (1.0, slider.getMaximum());
+    EXPECT_EQ (0.001, slider.getInterval());
+    EXPECT_EQ (juce::Slider::NoTextBox, slider.getTextBoxPosition());
+    EXPECT_EQ (0.0, slider.getValue());
+}
+
+TEST_F (EditorFixture, EachControlHasItsOwnLook)
+{
+    EXPECT_EQ (editor->customLookAndFeel.get(), &editor->mainSlider->getLookAndFeel());
+    EXPECT_NE (nullptr, dynamic_cast<CustomLookAndFeel_EnableBtn*> (&editor->enableButton->getLookAndFeel()));
+    EXPECT_NE (nullptr, dynamic_cast<CustomLookAndFeel_BassOffBtn*> (&editor->bassOffButton->getLookAndFeel()));
+    EXPECT_NE (nullptr, dynamic_cast<CustomLookAndFeel_BassOnBtn*> (&editor->bassOnButton->getLookAndFeel()));
+    EXPECT_NE (nullptr, dynamic_cast<CustomLookAndFeel_BoostBtn*> (&editor->boostButton->getLookAndFeel()));
+    EXPECT_NE (nullptr, dynamic_cast<CustomLookAndFeel_NoticationBtn*> (&editor->notificationButton.getLookAndFeel()));
+    EXPECT_EQ (nullptr, dynamic_cast<CustomLookAndFeel*> (&editor->logoButton.getLookAndFeel()));
+
+    // The slider's colours; the buttons' looks do not get them.
+    auto& laf = *editor->customLookAndFeel;
+    EXPECT_EQ (juce::Colours::red, laf.findColour (juce::Slider::rotarySliderFillColourId));
+    EXPECT_EQ (juce::Colour (0xfff2f2f2), laf.findColour (juce::Slider::thumbColourId));
+    EXPECT_EQ (juce::Colours::transparentWhite, laf.findColour (juce::Slider::textBoxOutlineColourId));
+    EXPECT_EQ (juce::Colours::black, laf.findColour (juce::Slider::trackColourId));
+    EXPECT_EQ (juce::Colours::white, laf.findColour (juce::TextButton::buttonColourId));
+    EXPECT_EQ (juce::Colours::red, laf.findColour (juce::TextButton::textColourOffId));
+    EXPECT_EQ (juce::Colours::red, laf.findColour (juce::TextButton::buttonOnColourId));
+    EXPECT_EQ (juce::Colours::white, laf.findColour (juce::TextButton::textColourOnId));
+    EXPECT_NE (juce::Colours::red, editor->enableLook->findColour (juce::TextButton::textColourOffId));
+
+    EXPECT_FALSE (laf.effectEnabled);
+    EXPECT_FALSE (editor->enableLook->effectEnabled);
+}
+
+TEST_F (EditorFixture, SliderWritesTheCubeInsideOneGesture)
+{
+    struct Case { double position; float stored; };
+    for (const auto& c : { Case { 0.5, 0.125f }, Case { 1.0, 1.0f }, Case { 0.0, 0.0f }, Case { 0.8, 0.512f } })
+    {
+        ParameterLog log (processor);
+        auto* slider = editor->mainSlider.get();
+        editor->sliderDragStarted (slider);
+        slider->setValue (c.position, juce::sendNotificationSync);
+        editor->sliderDragEnded (slider);
+
+        EXPECT_FLOAT_EQ (c.stored, processor.mainParam->get()) << c.position;
+        ASSERT_FALSE (log.events.empty());
+        EXPECT_EQ ("begin main", log.events.front());
+        EXPECT_EQ ("end main", log.events.back());
+    }
+
+    // The same value again: the gesture still opens and closes, no change is sent.
+    ParameterLog log (processor);
+    editor->sliderDragStarted (editor->mainSlider.get());
+    editor->sliderValueChanged (editor->mainSlider.get());
+    editor->sliderDragEnded (editor->mainSlider.get());
+    EXPECT_EQ ((std::vector<std::string> { "begin main", "end main" }), log.events);
+}
+
+TEST_F (EditorFixture, TimerFollowsTheParametersWithoutWritingBack)
+{
+    processor.mainParam->setValueNotifyingHost (0.125f);
+    setSwitches (false, true, false, false);
+
+    ParameterLog log (processor);
+    editor->timerCallback();
+
+    EXPECT_NEAR (0.5, editor->mainSlider->getValue(), 0.0005);
+    EXPECT_FALSE (editor->enableButton->getToggleState());
+    EXPECT_TRUE (editor->bassOffButton->getToggleState());
+    EXPECT_FALSE (editor->bassOnButton->getToggleState());
+    EXPECT_FALSE (editor->boostButton->getToggleState());
+    EXPECT_FALSE (editor->customLookAndFeel->effectEnabled);
+    EXPECT_TRUE (log.events.empty()) << log.events.front();
+
+    processor.enableParam->setValueNotifyingHost (1.0f);
+    editor->timerCallback();
+    EXPECT_TRUE (editor->customLookAndFeel->effectEnabled);
+    EXPECT_FALSE (editor->enableLook->effectEnabled) << "only the slider's look changes";
+}
+
+TEST_F (EditorFixture, TogglesKeepTheBassModesExclusive)
+{
+    struct Case
+    {
+        const char* name;
+        bool bassOff, bassOn, boost;               // parameters before the click
+        int clicked;                               // 0 enable, 1 bass off, 2 bass on, 3 boost
+        std::vector<std::string> events;           // what the click writes, in order
+        bool afterOff, afterOn, afterBoost;
+    };
+
+    const Case cases[] = {
+        { "bass on while off", true, false, false, 2,
+          { "begin bassOn", "bassOn=1.000", "end bassOn", "begin bassOff", "bassOff=0.000", "end bassOff", "begin boost", "end boost" },
+          false, true, false },
+        { "bass off while on: nothing", true, false, false, 1, {}, true, false, false },
+        { "bass on while on: nothing", false, true, false, 2, {}, false, true, false },
+        { "boost while off", false, true, false, 3,
+          { "begin boost", "boost=1.000", "end boost", "begin bassOff", "end bassOff", "begin bassOn", "bassOn=0.000", "end bassOn" },
+          false, false, true },
+        { "boost while on: all off", false, false, true, 3,
+          { "begin boost", "boost=0.000", "end boost", "begin bassOff", "end bassOff", "begin bassOn", "end bassOn" },
+          false, false, false },
+        { "bass off from all off", false, false, false, 1,
+          { "begin bassOff", "bassOff=1.000", "end bassOff", "begin bassOn", "end bassOn", "begin boost", "end boost" },
+          true, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        setSwitches (true, c.bassOff, c.bassOn, c.boost);
+        editor->timerCallback();
+
+        juce::ToggleButton* buttons[] = { editor->enableButton.get(), editor->bassOffButton.get(),
+                                          editor->bassOnButton.get(), editor->boostButton.get() };
+        auto* button = buttons[c.clicked];
+
+        ParameterLog log (processor);
+        button->setToggleState (! button->getToggleState(), juce::dontSendNotification);   // the click's own flip
+        editor->buttonClicked (button);
+
+        EXPECT_EQ (c.events, log.events) << c.name;
+        EXPECT_EQ (c.afterOff, processor.bassOffParam->get()) << c.name;
+        EXPECT_EQ (c.afterOn, processor.bassOnParam->get()) << c.name;
+        EXPECT_EQ (c.afterBoost, processor.boostParam->get()) << c.name;
+        EXPECT_TRUE (processor.enableParam->get()) << c.name;
+
+        // The next tick shows the parameters again, e.g. a refused switch-off.
+        editor->timerCallback();
+        EXPECT_EQ (c.afterOff, editor->bassOffButton->getToggleState()) << c.name;
+        EXPECT_EQ (c.afterOn, editor->bassOnButton->getToggleState()) << c.name;
+    }
+
+    ParameterLog log (processor);
+    editor->enableButton->setToggleState (false, juce::dontSendNotification);
+    editor->buttonClicked (editor->enableButton.get());
+    EXPECT_EQ ((std::vector<std::string> { "begin enable", "enable=0.000", "end enable" }), log.events);
+}
+
+TEST_F (EditorFixture, DisabledPictureShowsNoDisplay)
+{
+    setSwitches (false, false, true, false);
+    setMeters (10, 10, 9, 5);
+    const auto picture = compose();
+    const auto background = Artwork::background();
+
+    EXPECT_TRUE (sameRegion (picture, background, { 60, 100, 230, 420 })) << "no lit display, columns or rings";
+    EXPECT_FALSE (sameRegion (picture, background, { 185, 11, 143, 47 })) << "the logo is drawn";
+}
+
+TEST_F (EditorFixture, ColumnsFollowLevelsAndGainReduction)
+{
+    setSwitches (true, false, true, false);
+    setMeters (0, 0, 0, 0);
+    const auto dark = compose();
+
+    const int tops[] = { 412, 387, 363, 338, 307, 276, 245, 213, 182, 150 };
+
+    // Half-width by gain-reduction step: the band is 175 +- X.
+    struct Width { double fats; int halfWidth; };
+    for (const auto& w : { Width { 0, 12 }, Width { 1, 19 }, Width { 2.4, 28 }, Width { 3, 38 }, Width { 4, 54 },
+                           Width { 5, 61 }, Width { 6, 72 }, Width { 7, 82 }, Width { 8, 100 }, Width { 9, 100 } })
+    {
+        setMeters (10, 10, w.fats, 0);
+        const auto lit = compose();
+        const int y = 440;
+        EXPECT_TRUE (differsNear (lit, dark, 175 - w.halfWidth + 3, y)) << "inside, left, fats " << w.fats;
+        EXPECT_TRUE (differsNear (lit, dark, 175 + w.halfWidth - 4, y)) << "inside, right, fats " << w.fats;
+        EXPECT_TRUE (sameRegion (lit, dark, { 0, 130, 175 - w.halfWidth, 330 })) << "outside, left, fats " << w.fats;
+        EXPECT_TRUE (sameRegion (lit, dark, { 175 + w.halfWidth, 130, 175 - w.halfWidth, 330 })) << "outside, right, fats " << w.fats;
+    }
+
+    // Height by level: frame k lights up to its top; the sides are independent.
+    struct Level { double reading; int frame; };
+    for (const auto& l : { Level { 1, 1 }, Level { 5, 5 }, Level { 9.5, 9 }, Level { 9.95, 10 }, Level { 0.9, 0 } })
+    {
+        setMeters (l.reading, 1, 9, 0);
+        const auto lit = compose();
+        if (l.frame == 0)
+        {
+            EXPECT_TRUE (sameRegion (lit, dark, { 75, 130, 100, 335 })) << "no left column at " << l.reading;
+            continue;
+        }
+        const int top = tops[l.frame - 1];
+        EXPECT_TRUE (differsNear (lit, dark, 140, top + 6, 4)) << "lit just below the top, reading " << l.reading;
+        EXPECT_TRUE (sameRegion (lit, dark, { 75, 125, 100, top - 125 - 8 })) << "dark above the top, reading " << l.reading;
+        EXPECT_TRUE (sameRegion (lit, dark, { 176, 125, 100, tops[0] - 125 - 8 })) << "right side stays at frame 1";
+    }
+}
+
+TEST_F (EditorFixture, RingsGrowWithTheirStep)
+{
+    setSwitches (true, false, true, false);
+    setMeters (0, 0, 0, 0);
+    const auto dark = compose();
+
+    setMeters (0, 0, 0, 5);
+    const auto big = compose();
+    EXPECT_TRUE (differsNear (big, dark, 125, 471, 3)) << "frame 5 reaches x 120";
+    EXPECT_TRUE (differsNear (big, dark, 224, 471, 3)) << "and x 229 on the right";
+
+    setMeters (0, 0, 0, 1);
+    const auto small = compose();
+    EXPECT_TRUE (differsNear (small, dark, 168, 472, 3)) << "frame 1 near the centre";
+    EXPECT_TRUE (sameRegion (small, dark, { 110, 440, 35, 60 })) << "frame 1 stays small";
+
+    setMeters (0, 0, 0, 0.4);
+    EXPECT_TRUE (sameRegion (compose(), dark, { 100, 440, 150, 60 })) << "below 0.5: no ring";
+}
+
+TEST_F (EditorFixture, StripsShowTheButtonStates)
+{
+    setSwitches (true, false, true, false);
+    const auto onOffPicture = compose();
+    setSwitches (false, true, false, true);
+    const auto otherPicture = compose();
+
+    for (auto area : { juce::Rectangle<int> (12, 10, 44, 44), juce::Rectangle<int> (67, 541, 69, 19),
+                       juce::Rectangle<int> (138, 541, 70, 19), juce::Rectangle<int> (210, 541, 69, 19) })
+        EXPECT_FALSE (sameRegion (onOffPicture, otherPicture, area)) << area.toString();
+
+    // The lower half of a strip is what shows when on.
+    const auto strip = Artwork::bassOnButton();
+    EXPECT_EQ (strip.getPixelAt (35, 19 + 9), onOffPicture.getPixelAt (138 + 35, 541 + 9));
+}
+
+TEST (LookAndFeel, SliderReadoutShowsThePercentageRightAligned)
+{
+    CustomLookAndFeel laf;
+    juce::Slider slider;
+    slider.setSliderStyle (juce::Slider::LinearVertical);
+    slider.setRange (0.0, 1.0, 0.001);
+    slider.setBounds (0, 0, 350, 448);
+    slider.setLookAndFeel (&laf);
+
+    const auto digits = Artwork::digitStrip();
+    const auto thumb = Artwork::sliderThumb();
+    const float r = (float) laf.getSliderThumbRadius (slider);
+
+    struct Case { double value; const char* text; int firstX; };
+    for (const auto& c : { Case { 0.0, "100", 265 }, Case { 1.0, "0", 291 }, Case { 0.5, "50", 278 },
+                           Case { 0.999, "0", 291 }, Case { 0.001, "99", 278 } })
+    {
+        slider.setValue (c.value, juce::dontSendNotification);
+        const float sliderPos = 300.0f, maxPos = 440.0f;
+
+        for (bool enabled : { false, true })
+        {
+            laf.effectEnabled = enabled;
+            juce::Image image (juce::Image::ARGB, 350, 600, true);
+            {
+                juce::Graphics g (image);
+                laf.drawLinearSlider (g, 0, 0, 350, 448, sliderPos, 0.0f, maxPos, juce::Slider::LinearVertical, slider);
+            }
+
+            float a = maxPos - (float) (thumb.getHeight() / 2);
+            a = a - r;
+            const float p = (a / (r + maxPos)) * sliderPos;
+            const int thumbY = (int) (p - r), digitY = (int) (p + 10.0f);
+
+            // The handle image sits at trunc(p - r).
+            EXPECT_EQ (thumb.getPixelAt (175, 65), image.getPixelAt (175, thumbY + 65)) << c.value;
+
+            if (! enabled)
+            {
+                juce::Image handleOnly (juce::Image::ARGB, 350, 600, true);
+                juce::Graphics (handleOnly).drawImageAt (thumb, 0, thumbY);
+                EXPECT_TRUE (sameRegion (image, handleOnly, { 0, 0, 350, 600 })) << "no digits while disabled";
+                continue;
+            }
+
+            const std::string text = c.text;
+            for (size_t i = 0; i < text.size(); ++i)
+            {
+                const int x = c.firstX + (int) i * 13, frame = text[i] - '0';
+                juce::Image expected (juce::Image::ARGB, 350, 600, true);
+                {
+                    juce::Graphics g (expected);
+                    g.drawImageAt (thumb, 0, thumbY);
+                    g.drawImage (digits, x, digitY, 13, 20, 0, frame * 20, 13, 20);
+                }
+                EXPECT_TRUE (sameRegion (image, expected, { x, digitY, 13, 20 })) << c.value << " digit " << i;
+            }
+        }
+    }
+
+    slider.setLookAndFeel (nullptr);
+}
+
+TEST (LookAndFeel, BadgeIsARedDiscWithAWhiteExclamationMark)
+{
+    CustomLookAndFeel_NoticationBtn laf;
+    juce::ImageButton button;
+    button.setBounds (0, 0, 40, 40);
+    juce::Image image (juce::Image::ARGB, 40, 40, true);
+    {
+        juce::Graphics g (image);
+        laf.drawImageButton (g, nullptr, 0, 0, 40, 40, juce::Colours::green, 0.5f, button);
+    }
+
+    EXPECT_EQ (juce::Colours::white, image.getPixelAt (12, 8)) << "bar";
+    EXPECT_EQ (juce::Colours::white, image.getPixelAt (11, 19)) << "dot";
+    EXPECT_EQ (juce::Colours::red, image.getPixelAt (12, 15)) << "gap between bar and dot";
+    EXPECT_EQ (juce::Colours::red, image.getPixelAt (4, 12));
+    EXPECT_EQ (juce::Colours::red, image.getPixelAt (20, 12));
+    EXPECT_EQ (0, image.getPixelAt (1, 1).getAlpha()) << "outside the disc";
+    EXPECT_EQ (0, image.getPixelAt (30, 30).getAlpha()) << "nothing beyond 24 x 24";
+}
+
+TEST (LookAndFeel, TickBoxesDrawNothing)
+{
+    CustomLookAndFeel_EnableBtn enable;
+    CustomLookAndFeel_BassOffBtn off;
+    CustomLookAndFeel_BassOnBtn on;
+    CustomLookAndFeel_BoostBtn boost;
+    juce::ToggleButton button;
+
+    for (juce::LookAndFeel* laf : std::initializer_list<juce::LookAndFeel*> { &enable, &off, &on, &boost })
+        for (int state = 0; state < 16; ++state)
+        {
+            juce::Image image (juce::Image::ARGB, 30, 30, true);
+            {
+                juce::Graphics g (image);
+                laf->drawTickBox (g, button, 2, 2, 26, 26, state & 1, state & 2, state & 4, state & 8);
+            }
+            EXPECT_TRUE (sameRegion (image, juce::Image (juce::Image::ARGB, 30, 30, true), { 0, 0, 30, 30 }));
+        }
+}
+
+namespace
+{
+struct ProcessorWithStrayParameter : HumbelAudioProcessor
+{
+    ProcessorWithStrayParameter()
+    {
+        addParameter (new juce::AudioParameterBool (juce::ParameterID { "dbStray", 0 }, "Stray", false));
+    }
+};
+}
+
+// Records the alerts the framework builds through the default look.
+struct AlertRecorder : juce::LookAndFeel_V4
+{
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                          const juce::String& button1, const juce::String& button2,
+                                          const juce::String& button3, juce::MessageBoxIconType icon,
+                                          int numButtons, juce::Component* associated) override
+    {
+        titles.add (title);
+        messages.add (message);
+        return LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, icon, numButtons, associated);
+    }
+
+    juce::StringArray titles, messages;
+};
+
+TEST (EditorErrors, UnknownParameterShowsTheParamErrorAlert)
+{
+    ProcessorWithStrayParameter processor;
+    AlertRecorder recorder;
+    juce::LookAndFeel::setDefaultLookAndFeel (&recorder);
+    auto* modal = juce::ModalComponentManager::getInstance();
+    const int before = modal->getNumModalComponents();
+    {
+        HumbelAudioProcessorEditor editor (processor);
+        ASSERT_EQ (before + 1, modal->getNumModalComponents());
+        auto* alert = dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (0));
+        ASSERT_NE (nullptr, alert);
+        EXPECT_EQ (juce::StringArray ({ "ParamError" }), recorder.titles);
+        EXPECT_EQ (juce::StringArray ({ "paramID : dbStray" }), recorder.messages);
+        EXPECT_EQ (juce::MessageBoxIconType::WarningIcon, alert->getAlertType());
+
+        // The five known parameters still got their controls.
+        EXPECT_NE (nullptr, editor.boostButton);
+        EXPECT_NE (nullptr, editor.mainSlider);
+        alert->exitModalState (0);
+    }
+    pumpMessages (50);
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
