@@ -156,8 +156,9 @@ HumbelAudioProcessorEditor::~HumbelAudioProcessorEditor()
 void HumbelAudioProcessorEditor::addToggle (std::unique_ptr<juce::ToggleButton>& button,
                                             juce::AudioProcessorParameter& param, juce::LookAndFeel& look)
 {
-    button = std::make_unique<juce::ToggleButton> (param.getName (100));
-    button->setComponentID ({});
+    // The name identifies the parameter; the button shows no text of its own
+    // (its label is part of the artwork).
+    button = std::make_unique<juce::ToggleButton>();
     button->setName (param.getName (100));
     button->setToggleState (true, juce::dontSendNotification);
     button->setMouseCursor (juce::MouseCursor::PointingHandCursor);

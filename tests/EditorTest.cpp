@@ -125,6 +125,9 @@ TEST_F (EditorFixture, ConstructionLaysOutTheControls)
     for (auto* b : { editor->enableButton.get(), editor->bassOffButton.get(), editor->bassOnButton.get(), editor->boostButton.get() })
         EXPECT_TRUE (b->getToggleState()) << b->getName();
 
+    for (auto* b : { editor->enableButton.get(), editor->bassOffButton.get(), editor->bassOnButton.get(), editor->boostButton.get() })
+        EXPECT_EQ (juce::String(), b->getButtonText()) << "labels are part of the artwork";
+
     EXPECT_FALSE (editor->notificationButton.isVisible());
     EXPECT_TRUE (editor->logoButton.isVisible());
 
@@ -509,4 +512,47 @@ TEST (EditorErrors, UnknownParameterShowsTheParamErrorAlert)
     }
     pumpMessages (50);
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+// Pictures of the window in a few states, for people to look at; the test
+// also checks that the states look different where they should.
+TEST_F (EditorFixture, WritesSnapshotsOfTypicalStates)
+{
+    const auto folder = juce::File (HUMBEL_SNAPSHOT_DIR);
+    ASSERT_TRUE (folder.createDirectory());
+
+    auto snapshot = [&] (const char* name)
+    {
+        editor->timerCallback();
+        editor->drawBG();
+        auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        juce::FileOutputStream out (folder.getChildFile (juce::String (name) + ".png"));
+        out.setPosition (0);
+        out.truncate();
+        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+        return image;
+    };
+
+    setMeters (0, 0, 0, 0);
+    const auto defaults = snapshot ("editor-default");
+
+    setSwitches (false, false, true, false);
+    setMeters (10, 10, 9, 5);
+    const auto disabled = snapshot ("editor-enable-off");
+
+    setSwitches (true, false, true, false);
+    processor.mainParam->setValueNotifyingHost (0.343f);
+    const auto full = snapshot ("editor-full-meters");
+
+    setSwitches (true, false, false, true);
+    setMeters (6, 4, 3, 2);
+    const auto boost = snapshot ("editor-boost-on");
+
+    const juce::Rectangle<int> display (80, 150, 190, 300), boostStrip (210, 541, 69, 19);
+    EXPECT_TRUE (sameRegion (disabled, Artwork::background(), display)) << "off: the dark panel only";
+    EXPECT_FALSE (sameRegion (defaults, disabled, display)) << "on: the display is lit even in silence";
+    EXPECT_FALSE (sameRegion (defaults, full, display));
+    EXPECT_FALSE (sameRegion (full, boost, display));
+    EXPECT_FALSE (sameRegion (full, boost, boostStrip));
+    EXPECT_FALSE (sameRegion (disabled, full, { 0, 65, 350, 448 })) << "the readout shows only while on";
 }
