@@ -3,6 +3,7 @@
 // Prints Google Benchmark's table, then a summary: ns per stereo frame of the
 // core against a loop making only the libm calls the chain cannot avoid, and
 // "1 s of audio in X s" through the processor for each block size.
+#include "PluginEditor.h"
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -175,11 +176,39 @@ void printSummary()
 }
 } // namespace
 
+// The window's message-thread costs: one composition and one tick.
+void printEditorCosts()
+{
+    UpdateCheck::suppressForThisProcess();
+    juce::ScopedJuceInitialiser_GUI framework;
+    juce::ImageCache::releaseUnusedImages();
+
+    HumbelAudioProcessor processor;
+    const auto t0 = std::chrono::steady_clock::now();
+    auto editor = std::make_unique<HumbelAudioProcessorEditor> (processor);
+    const double construction = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+
+    processor.numOfLEDsLeft = 8.0;
+    processor.numOfLEDsRight = 10.0;
+    processor.numOfFats = 6.0;
+    processor.numOfRings = 5.0;
+
+    constexpr int runs = 300;
+    const double compose = bestSeconds ([&] { for (int i = 0; i < runs; ++i) editor->drawBG(); }, 5) / runs;
+    const double tick = bestSeconds ([&] { for (int i = 0; i < runs; ++i) editor->timerCallback(); }, 5) / runs;
+
+    std::printf ("\neditor construction (decodes the artwork once): %8.1f us\n", construction * 1e6);
+    std::printf ("composition (drawBG), artwork cached:          %8.1f us\n", compose * 1e6);
+    std::printf ("tick (controls in line with the parameters):     %8.2f us\n", tick * 1e6);
+    editor.reset();
+}
+
 int main (int argc, char** argv)
 {
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printSummary();
+    printEditorCosts();
     return 0;
 }

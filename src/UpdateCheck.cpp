@@ -46,7 +46,11 @@ Workers& workers()
     static Workers w;
     return w;
 }
+
+std::atomic<bool> suppressed { false };
 }
+
+void suppressForThisProcess() { suppressed = true; }
 
 juce::String siteRoot() { return HUMBEL_UPDATE_SITE; }
 
@@ -73,6 +77,9 @@ std::optional<bool> query()
 
 void start (Flag flag)
 {
+    if (suppressed)
+        return;
+
     auto& w = workers();
     w.enter();
 

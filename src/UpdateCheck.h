@@ -28,6 +28,10 @@ void start (Flag flag);
 // answer, nothing when no connection could be made.
 std::optional<bool> query();
 
+// For tools that open windows without wanting network traffic (benchmarks):
+// later start() calls do nothing.
+void suppressForThisProcess();
+
 // Number of workers still running (they end within the connection time-out
 // plus the transfer).
 int runningWorkers();

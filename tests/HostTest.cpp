@@ -284,3 +284,82 @@ TEST (Host, StateTravelsThroughTheHostIntoAnotherInstance)
     for (const auto& [name, value] : settings)
         EXPECT_FLOAT_EQ (value, parameterNamed (*target, name)->getValue()) << name;
 }
+
+namespace
+{
+// Share of pixels in the area within a small tolerance of the reference.
+double likeness (const juce::Image& shot, const juce::Image& reference, juce::Rectangle<int> area)
+{
+    int alike = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto a = shot.getPixelAt (x, y), b = reference.getPixelAt (x, y);
+            if (std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) < 24)
+                ++alike;
+        }
+    return (double) alike / (double) (area.getWidth() * area.getHeight());
+}
+
+juce::Image screenshot (const juce::File& file)
+{
+    file.deleteFile();
+    const auto command = "import -window root -crop 350x572+0+0 +repage '" + file.getFullPathName() + "'";
+    EXPECT_EQ (0, std::system (command.toRawUTF8())) << command;
+    return juce::ImageFileFormat::loadFrom (file);
+}
+}
+
+TEST (Host, EditorOpensInARealWindowTicksAndClosesCleanly)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (the test script runs the suite under Xvfb)";
+
+    auto plugin = loadPlugin();
+    ASSERT_NE (nullptr, plugin);
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (nullptr, editor);
+    EXPECT_EQ (350, editor->getWidth());
+    EXPECT_EQ (572, editor->getHeight());
+
+    editor->addToDesktop (0);
+    editor->setTopLeftPosition (0, 0);
+    editor->setVisible (true);
+
+    // Loud bass while the window ticks: the columns light up.
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 40; ++block)
+    {
+        auto b = toneBlock (2, block * blockSize);
+        b.applyGain (1.6f);
+        plugin->processBlock (b, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+    const auto folder = juce::File (HUMBEL_SNAPSHOT_DIR);
+    folder.createDirectory();
+    const auto shot = screenshot (folder.getChildFile ("host-editor.png"));
+    ASSERT_TRUE (shot.isValid());
+
+    const auto resources = juce::File (HUMBEL_RESOURCES_DIR);
+    const auto background = juce::ImageFileFormat::loadFrom (resources.getChildFile ("background.png"));
+    const auto logo = juce::ImageFileFormat::loadFrom (resources.getChildFile ("logo.png"));
+
+    EXPECT_GT (likeness (shot, background, { 0, 60, 60, 450 }), 0.9) << "the panel is drawn";
+    EXPECT_LT (likeness (shot, background, { 150, 300, 50, 140 }), 0.2) << "the display is lit with columns";
+
+    juce::Image logoArea (juce::Image::RGB, 350, 572, true);
+    {
+        juce::Graphics g (logoArea);
+        g.drawImageAt (background, 0, 0);
+        g.drawImageAt (logo, 185, 11);
+    }
+    EXPECT_GT (likeness (shot, logoArea, { 185, 11, 143, 47 }), 0.9) << "the logo is composed over the panel";
+
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    plugin->releaseResources();
+}
