@@ -56,12 +56,12 @@ juce::String siteRoot() { return HUMBEL_UPDATE_SITE; }
 
 juce::String queryAddress() { return siteRoot() + "humbel_update.php?v=" + JucePlugin_VersionString; }
 
-std::optional<bool> query()
+std::optional<bool> query (const juce::String& address)
 {
     juce::StringPairArray responseHeaders;
     int statusCode = 0;
 
-    auto stream = juce::URL (queryAddress())
+    auto stream = juce::URL (address)
                       .createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
                                               .withConnectionTimeoutMs (updateQueryTimeoutMs)
                                               .withResponseHeaders (&responseHeaders)

@@ -26,7 +26,7 @@ void start (Flag flag);
 
 // The query itself, blocking: true for a 202 answer, false for any other
 // answer, nothing when no connection could be made.
-std::optional<bool> query();
+std::optional<bool> query (const juce::String& address = queryAddress());
 
 // For tools that open windows without wanting network traffic (benchmarks):
 // later start() calls do nothing.
