@@ -2,6 +2,8 @@
 
 #include "HumbelArtworkData.h"
 
+#include <map>
+
 namespace Artwork
 {
 namespace
@@ -60,4 +62,35 @@ juce::Image ringFrame (bool left, int frame)
 }
 
 #undef HUMBEL_RESOURCE
+
+juce::Rectangle<int> visibleBounds (const juce::Image& image)
+{
+    // Keyed by the decoded pixels, which the image cache keeps alive; used on
+    // the message thread only.
+    static std::map<const juce::ImagePixelData*, juce::Rectangle<int>> known;
+
+    const auto* pixels = image.getPixelData();
+    if (pixels == nullptr)
+        return {};
+
+    if (const auto found = known.find (pixels); found != known.end())
+        return found->second;
+
+    int left = image.getWidth(), top = image.getHeight(), right = 0, bottom = 0;
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (data.getPixelColour (x, y).getAlpha() != 0)
+            {
+                left = std::min (left, x);
+                right = std::max (right, x + 1);
+                top = std::min (top, y);
+                bottom = std::max (bottom, y + 1);
+            }
+
+    const auto bounds = right > left ? juce::Rectangle<int> (left, top, right - left, bottom - top) : juce::Rectangle<int>();
+    known.emplace (pixels, bounds);
+    return bounds;
+}
 }

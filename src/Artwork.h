@@ -17,4 +17,9 @@ juce::Image boostButton();       // 69 x 38
 juce::Image logo();              // 143 x 47
 juce::Image sliderThumb();       // 350 x 130
 juce::Image digitStrip();        // 13 x 200: digits 0..9 top to bottom
+
+// The part of an image that is not fully transparent, measured once per
+// decoded image: drawing only that part of a full-size overlay gives the same
+// picture at a fraction of the cost.
+juce::Rectangle<int> visibleBounds (const juce::Image& image);
 }

@@ -55,6 +55,15 @@ int ringFrameFor (double rings)
     return 0;
 }
 
+// Draws the part of an overlay inside area at its own place (source and
+// destination rectangles are the same), skipping its transparent margins.
+void drawOverlay (juce::Graphics& g, const juce::Image& overlay, juce::Rectangle<int> area)
+{
+    const auto r = area.getIntersection (Artwork::visibleBounds (overlay));
+    if (! r.isEmpty())
+        g.drawImage (overlay, r.getX(), r.getY(), r.getWidth(), r.getHeight(), r.getX(), r.getY(), r.getWidth(), r.getHeight());
+}
+
 // Draws the upper (off) or lower (on) half of a two-state strip.
 void drawStrip (juce::Graphics& g, const juce::Image& strip, int x, int y, bool on)
 {
@@ -334,29 +343,22 @@ void HumbelAudioProcessorEditor::drawBG()
     if (isOn (processor.enableParam))
     {
         const auto lit = Artwork::displayLit();
-        g.drawImageAt (lit, 0, 0);
+        drawOverlay (g, lit, lit.getBounds());
 
         const int halfWidth = columnHalfWidth (processor.numOfFats.load (std::memory_order_relaxed));
         const int centre = editorWidth / 2;
 
         // Each half is drawn through a rectangle that ends at the band's
         // outer edge, so the band's width follows the gain reduction.
-        if (const auto frame = Artwork::levelFrame (true, levelFrameFor (processor.numOfLEDsLeft.load (std::memory_order_relaxed))); frame.isValid())
-        {
-            const int x = centre - halfWidth, w = centre + halfWidth;
-            g.drawImage (frame, x, 0, w, editorHeight, x, 0, w, editorHeight);
-        }
+        const auto left = Artwork::levelFrame (true, levelFrameFor (processor.numOfLEDsLeft.load (std::memory_order_relaxed)));
+        drawOverlay (g, left, { centre - halfWidth, 0, centre + halfWidth, editorHeight });
 
-        if (const auto frame = Artwork::levelFrame (false, levelFrameFor (processor.numOfLEDsRight.load (std::memory_order_relaxed))); frame.isValid())
-        {
-            const int w = centre + halfWidth;
-            g.drawImage (frame, 0, 0, w, editorHeight, 0, 0, w, editorHeight);
-        }
+        const auto right = Artwork::levelFrame (false, levelFrameFor (processor.numOfLEDsRight.load (std::memory_order_relaxed)));
+        drawOverlay (g, right, { 0, 0, centre + halfWidth, editorHeight });
 
         const int ring = ringFrameFor (processor.numOfRings.load (std::memory_order_relaxed));
-        for (bool left : { true, false })
-            if (const auto frame = Artwork::ringFrame (left, ring); frame.isValid())
-                g.drawImage (frame, 0, 0, editorWidth, editorHeight, 0, 0, editorWidth, editorHeight);
+        for (bool leftHalf : { true, false })
+            drawOverlay (g, Artwork::ringFrame (leftHalf, ring), { 0, 0, editorWidth, editorHeight });
     }
 
     auto toggled = [] (const std::unique_ptr<juce::ToggleButton>& b) { return b != nullptr && b->getToggleState(); };
