@@ -12,6 +12,15 @@ constexpr double bassFrequencyHz = 100.0;
 constexpr double subFrequencyHz = 63.0;
 constexpr double ln10 = 2.302585092994046;
 
+// The level as the audio path reads it. The parameter's range clamps every
+// number into 0..1, but a host can still hand over a NaN, which would turn
+// the whole output into NaN; it reads as the default level instead.
+float levelOf (const juce::AudioParameterFloat& p)
+{
+    const float v = p.get();
+    return std::isnan (v) ? 1.0f : v;
+}
+
 // Number of peak-history entries: about 30 ms of blocks for short blocks; for
 // blocks of 30 ms or more the block size itself.
 int historySizeFor (double sampleRate, int maxBlockSize)
@@ -108,14 +117,14 @@ void HumbelAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce
 
     const double m = pushPeakAndGetThreshold (buffer.getMagnitude (0, n));
 
-    const float drive = (1.0f - mainParam->get()) * 10.0f;
+    const float drive = (1.0f - levelOf (*mainParam)) * 10.0f;
     const double inputGain = std::exp ((double) drive / 20.0 * ln10);
 
     for (int i = 0; i < n; ++i)
     {
         const bool bassOn = bassOnParam->get();
         const bool boost = boostParam->get();
-        const double k = (double) (1.0f - mainParam->get());
+        const double k = (double) (1.0f - levelOf (*mainParam));
 
         compressor->DoProcess (left[i], right[i], &left[i], &right[i],
                                fs, inputGain, k, m, bassOn, boost, mono);

@@ -293,6 +293,27 @@ TEST (BlockProcessing, BadSamplesNeverReachTheOutput)
     }
 }
 
+TEST (BlockProcessing, ANaNLevelFromTheHostReadsAsTheDefault)
+{
+    HumbelAudioProcessor withNaN, withDefault;
+    for (auto* p : { &withNaN, &withDefault })
+        prepare (*p, 2, 48000.0, 128);
+
+    withNaN.mainParam->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    ASSERT_TRUE (std::isnan (withNaN.mainParam->get())) << "the parameter itself keeps what the host sent";
+
+    for (int block = 0; block < 10; ++block)
+    {
+        auto a = toFloatBuffer (makeBlock (2, 128, block * 128, 0.9));
+        auto b = a;
+        run (withNaN, a);
+        run (withDefault, b);
+        ASSERT_TRUE (allFinite (a));
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ (0, std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * 128));
+    }
+}
+
 TEST (BlockProcessing, OutputsBelowTheFloatNormalRangeReadZero)
 {
     HumbelAudioProcessor p;

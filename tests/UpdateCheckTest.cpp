@@ -3,6 +3,7 @@
 #include "AboutTexts.h"
 #include "MessagePump.h"
 #include "PluginEditor.h"
+#include "UpdateServer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,37 +12,9 @@
 
 namespace
 {
-const juce::URL site (UpdateCheck::siteRoot());
 
-// The loopback stand-in for the maker's site, started once for this program.
-struct UpdateServer : ::testing::Environment
-{
-    void SetUp() override
-    {
-        const auto port = site.toString (false).fromLastOccurrenceOf (":", false, false).upToFirstOccurrenceOf ("/", false, false);
-        ASSERT_TRUE (site.toString (false).startsWith ("http://127.0.0.1:")) << "tests talk to loopback only";
-        ASSERT_TRUE (process.start (juce::StringArray { "python3", HUMBEL_UPDATE_SERVER, "--port", port, "--lifetime", "600" }));
-
-        // Wait for its "ready" line.
-        char buffer[16] = {};
-        ASSERT_GT (process.readProcessOutput (buffer, 5), 0);
-        ASSERT_EQ (std::string ("ready"), std::string (buffer, 5));
-    }
-
-    void TearDown() override { process.kill(); }
-
-    juce::ChildProcess process;
-};
-
-juce::String control (const juce::String& pathAndQuery)
-{
-    return juce::URL (UpdateCheck::siteRoot() + pathAndQuery).readEntireTextStream();
-}
-
-void setMode (const juce::String& mode, int delayMs = 0)
-{
-    control ("__mode?mode=" + mode + "&delay=" + juce::String (delayMs));
-}
+juce::String control (const juce::String& pathAndQuery) { return UpdateServer::control (pathAndQuery); }
+void setMode (const juce::String& mode, int delayMs = 0) { UpdateServer::setMode (mode, delayMs); }
 
 void waitForWorkers()
 {

@@ -6,6 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Paths relative to the checkout, so ccache hits across clones.
+export CCACHE_BASEDIR="$PWD"
+
 site="https://www.pexil-audio.com/"
 if [ "${1:-}" = "--site" ]; then
     site="$2"

@@ -4,6 +4,7 @@
 # then the whole suite under a virtual X display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export CCACHE_BASEDIR="$PWD"
 
 # The window asks this site for updates; the tests serve it on loopback.
 site="http://127.0.0.1:47831/"
