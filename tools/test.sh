@@ -1,33 +1,70 @@
 #!/usr/bin/env bash
-# Runs every test: installs what is missing, builds, runs the window and
-# update tests once more under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the whole suite under a virtual X display.
+# Runs every test: installs what is missing, builds, then
+#   1. the whole suite built with AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/),
+#   2. the threading tests built with ThreadSanitizer (build-tsan/),
+#   3. the libFuzzer targets for a bounded time each (build-fuzz/, clang),
+#   4. the whole suite of the release build (build/), under a virtual X display.
+# Set HUMBEL_FUZZ_SECONDS (default 30) and HUMBEL_STRESS_SECONDS (default 4) to
+# run longer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD"
 
 # The window asks this site for updates; the tests serve it on loopback.
 site="http://127.0.0.1:47831/"
+xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
+start=$SECONDS
 
 bash tools/setup-debian.sh
 bash tools/build.sh --site "$site"
 
-xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
+configure () {   # folder, extra cmake arguments...
+    local dir="$1"; shift
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUMBEL_UPDATE_SITE="$site" \
+          -DHUMBEL_BUILD_BENCHMARKS=OFF "$@" >/dev/null
+}
 
-echo "== sanitizer build (build-asan)"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUMBEL_SANITIZE=address,undefined \
-      -DHUMBEL_UPDATE_SITE="$site" -DHUMBEL_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-asan -j2 --target humbel_dsp_tests humbel_processor_tests humbel_editor_tests humbel_update_tests
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer: whole suite (build-asan)"
+configure build-asan -DHUMBEL_SANITIZE=address,undefined
+cmake --build build-asan -j2
+(
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+    export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    cd build-asan && "${xvfb[@]}" ctest --output-on-failure -j2 --timeout 600
+)
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-for t in humbel_dsp_tests humbel_processor_tests humbel_editor_tests humbel_update_tests; do
-    echo "== $t under AddressSanitizer"
-    "${xvfb[@]}" "build-asan/tests/$t" --gtest_brief=1
-done
-unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+echo "== ThreadSanitizer: threading tests (build-tsan)"
+configure build-tsan -DHUMBEL_SANITIZE=thread
+cmake --build build-tsan -j2 --target humbel_stress_tests humbel_update_tests humbel_processor_tests
+(
+    export TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$PWD/tests/tsan.supp"
+    for t in humbel_stress_tests humbel_update_tests humbel_processor_tests; do
+        echo "-- $t"
+        "${xvfb[@]}" "build-tsan/tests/$t" --gtest_brief=1
+    done
+)
 
-echo "== full suite"
+echo "== libFuzzer targets (build-fuzz, clang)"
+CC=clang CXX=clang++ configure build-fuzz -DHUMBEL_FUZZ=ON -DHUMBEL_SANITIZE=address,undefined -DHUMBEL_BUILD_TESTS=OFF
+cmake --build build-fuzz -j2 --target StateRestoreFuzzer AudioPathFuzzer
+(
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+    export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+    for f in StateRestoreFuzzer:state AudioPathFuzzer:audio; do
+        name="${f%%:*}"; corpus="${f##*:}"
+        work="build-fuzz/corpus-$corpus"
+        mkdir -p "$work" && cp -n fuzz/corpus/"$corpus"/* "$work"/
+        log="build-fuzz/$name.log"
+        echo "-- $name"
+        rc=0
+        "build-fuzz/fuzz/$name" "$work" -max_total_time="${HUMBEL_FUZZ_SECONDS:-30}" -max_len=65536 \
+            -rss_limit_mb=4096 -print_final_stats=1 >"$log" 2>&1 || rc=$?
+        grep -E "^stat::(number_of_executed_units|average_exec_per_sec)" "$log" || true
+        if [ "$rc" -ne 0 ]; then tail -n 60 "$log"; exit "$rc"; fi
+    done
+)
+
+echo "== release build: whole suite (build), after $((SECONDS - start)) s"
 cd build
 "${xvfb[@]}" ctest --output-on-failure -j2 "$@"
