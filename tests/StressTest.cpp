@@ -174,12 +174,3 @@ TEST (Stress, AudioHostAndWindowThreadsTogether)
 
     processor.releaseResources();
 }
-
-int main (int argc, char** argv)
-{
-    ::testing::InitGoogleTest (&argc, argv);
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
-    juce::ScopedJuceInitialiser_GUI framework;
-    ::testing::AddGlobalTestEnvironment (new UpdateServer());
-    return RUN_ALL_TESTS();
-}

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#if HUMBEL_TEST_WITH_UPDATE_SERVER
+ #include "UpdateServer.h"
+#endif
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
@@ -12,6 +16,10 @@ int main (int argc, char** argv)
     // error handler, which exits on the first X error.
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
     juce::ScopedJuceInitialiser_GUI framework;
+
+   #if HUMBEL_TEST_WITH_UPDATE_SERVER
+    ::testing::AddGlobalTestEnvironment (new UpdateServer());
+   #endif
 
     return RUN_ALL_TESTS();
 }

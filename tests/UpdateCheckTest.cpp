@@ -375,12 +375,3 @@ TEST_F (WindowFixture, ScreenshotsOfTheDialogs)
         editor.reset();
     }
 }
-
-int main (int argc, char** argv)
-{
-    ::testing::InitGoogleTest (&argc, argv);
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
-    juce::ScopedJuceInitialiser_GUI framework;
-    ::testing::AddGlobalTestEnvironment (new UpdateServer());
-    return RUN_ALL_TESTS();
-}
