@@ -135,7 +135,7 @@ TEST_F (WindowFixture, BadgeShowsExactlyWhenTheSiteAnswers202)
 {
     struct Case { const char* mode; bool badge; };
     for (const auto& c : { Case { "202", true }, Case { "200", false }, Case { "404", false },
-                           Case { "redirect", true }, Case { "toomany", false } })
+                           Case { "redirect", true }, Case { "toomany", false }, Case { "hang", false } })
     {
         setMode (c.mode);
         open();
