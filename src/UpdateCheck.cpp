@@ -8,6 +8,10 @@
 #include <optional>
 #include <thread>
 
+#if (JUCE_LINUX || JUCE_BSD) && JUCE_USE_CURL
+ #include <curl/curl.h>
+#endif
+
 namespace UpdateCheck
 {
 namespace
@@ -48,6 +52,19 @@ Workers& workers()
 }
 
 std::atomic<bool> suppressed { false };
+
+// The network library sets itself up globally on first use, which is not
+// thread-safe and registers its own clean-up at exit. Done once here, on the
+// message thread, before the worker registry exists: no worker races the
+// set-up, and at exit the registry waits for running workers before the
+// library is torn down (exit handlers run in reverse order).
+void prepareNetworkOnce()
+{
+   #if (JUCE_LINUX || JUCE_BSD) && JUCE_USE_CURL
+    static const auto result = curl_global_init (CURL_GLOBAL_ALL);
+    juce::ignoreUnused (result);
+   #endif
+}
 }
 
 void suppressForThisProcess() { suppressed = true; }
@@ -80,6 +97,7 @@ void start (Flag flag)
     if (suppressed)
         return;
 
+    prepareNetworkOnce();
     auto& w = workers();
     w.enter();
 
