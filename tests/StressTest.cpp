@@ -53,6 +53,11 @@ void audioThread (HumbelAudioProcessor& p, std::atomic<bool>& stop, std::atomic<
                 if (! std::isfinite (buffer.getSample (c, i)))
                     finite = false;
         ++blocks;
+
+        // A real audio thread waits for its next period; short waits leave
+        // the message thread its share of the two cores.
+        if (blocks % 8 == 0)
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
     }
 }
 
@@ -82,14 +87,24 @@ void hostThread (HumbelAudioProcessor& p, std::atomic<bool>& stop, std::atomic<l
             default: break;
         }
         ++changes;
+
+        if (changes % 8 == 0)
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
     }
 }
 
-// One round of a user at the window: ticks, clicks, a drag, the logo.
+// One round of a user at the window: ticks, composition and painting,
+// clicks, a drag, the logo. The window stays off screen: the sanitizers make
+// pixel work very slow, and screen painting adds nothing to what is checked.
 void useWindow (HumbelAudioProcessorEditor& e, std::mt19937& rng)
 {
     e.timerCallback();
     e.drawBG();
+    {
+        juce::Image screen (juce::Image::ARGB, e.getWidth(), e.getHeight(), false);
+        juce::Graphics g (screen);
+        e.paintEntireComponent (g, false);
+    }
 
     juce::ToggleButton* toggles[] = { e.enableButton.get(), e.bassOffButton.get(), e.bassOnButton.get(), e.boostButton.get() };
     auto* b = toggles[rng() % 4];
@@ -121,16 +136,19 @@ TEST (Stress, AudioHostAndWindowThreadsTogether)
     std::thread audio (audioThread, std::ref (processor), std::ref (stopAudio), std::ref (blocks), std::ref (finite));
     std::thread host (hostThread, std::ref (processor), std::ref (stopHost), std::ref (changes));
 
+    // At least the given time and at least a few windows (a sanitizer's first
+    // font scan alone can take seconds), within a hard cap.
+    constexpr int minimumWindows = 5;
     std::mt19937 rng (3);
     int windows = 0;
-    const auto end = Clock::now() + std::chrono::duration<double> (seconds);
+    const auto start = Clock::now();
+    const auto elapsed = [&] { return std::chrono::duration<double> (Clock::now() - start).count(); };
 
-    while (Clock::now() < end)
+    while ((elapsed() < seconds || windows < minimumWindows) && elapsed() < seconds + 120.0)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
         auto* e = dynamic_cast<HumbelAudioProcessorEditor*> (editor.get());
         ASSERT_NE (nullptr, e);
-        editor->addToDesktop (0);
         editor->setVisible (true);
 
         const int rounds = (int) (rng() % 6);
@@ -162,10 +180,10 @@ TEST (Stress, AudioHostAndWindowThreadsTogether)
         EXPECT_EQ (last[i], processor.getParameters()[i]->getValue()) << i;
 
     EXPECT_TRUE (finite.load()) << "non-finite output";
-    EXPECT_GT (windows, 3);
+    EXPECT_GE (windows, minimumWindows);
     EXPECT_GT (blocks.load(), 100);
     EXPECT_GT (changes.load(), 100);
-    std::printf ("%d windows, %ld blocks, %ld automation rounds in %.1f s\n", windows, blocks.load(), changes.load(), seconds);
+    std::printf ("%d windows, %ld blocks, %ld automation rounds in %.1f s\n", windows, blocks.load(), changes.load(), elapsed());
 
     // Pending queries end by themselves; none may outlive the test unseen.
     for (int i = 0; i < 1000 && UpdateCheck::runningWorkers() > 0; ++i)

@@ -13,6 +13,7 @@ The server exits by itself after --lifetime seconds.
 """
 import argparse
 import json
+import os
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -84,6 +85,18 @@ def main():
     parser.add_argument("--lifetime", type=float, default=900)
     args = parser.parse_args()
 
+    # Exit with the test program that started this server, even when it dies
+    # without stopping it.
+    parent = os.getppid()
+
+    def watch_parent():
+        while os.getppid() == parent:
+            time.sleep(0.2)
+        os._exit(0)
+
+    threading.Thread(target=watch_parent, daemon=True).start()
+
+    ThreadingHTTPServer.allow_reuse_address = True
     server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
     stopper = threading.Timer(args.lifetime, server.shutdown)

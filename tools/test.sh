@@ -39,10 +39,13 @@ configure build-tsan -DHUMBEL_SANITIZE=thread
 cmake --build build-tsan -j2 --target humbel_stress_tests humbel_update_tests humbel_processor_tests
 (
     export TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$PWD/tests/tsan.supp"
-    for t in humbel_stress_tests humbel_update_tests humbel_processor_tests; do
-        echo "-- $t"
-        "${xvfb[@]}" "build-tsan/tests/$t" --gtest_brief=1
-    done
+    export HUMBEL_STRESS_SECONDS="${HUMBEL_STRESS_SECONDS:-12}"   # everything runs several times slower
+    # The threads: audio, host and window together; the update worker; the
+    # processor under automation. (The dialog tests are single-threaded and
+    # their pixel work is very slow under this sanitizer.)
+    "${xvfb[@]}" build-tsan/tests/humbel_stress_tests --gtest_brief=1
+    "${xvfb[@]}" build-tsan/tests/humbel_update_tests --gtest_brief=1 --gtest_filter='UpdateQuery.*:UpdateWorker.*'
+    "${xvfb[@]}" build-tsan/tests/humbel_processor_tests --gtest_brief=1
 )
 
 echo "== libFuzzer targets (build-fuzz, clang)"
