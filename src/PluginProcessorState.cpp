@@ -7,6 +7,22 @@ namespace
 const char* const stateTag = "MYPLUGINSETTINGS";
 
 double switchValue (const juce::AudioParameterBool& p) { return p.get() ? 1.0 : 0.0; }
+
+// The framework's XML parser steps over multi-byte UTF-8 sequences by their
+// lead byte and can run past the end of text that is not valid UTF-8. Such
+// text is not well-formed XML anyway, so a block carrying it is ignored like
+// any other unreadable block. The span checked is the one the unpacking
+// takes: from byte 8, at most the stored length and the bytes present, up to
+// a zero byte.
+bool textIsValidUtf8 (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 8)
+        return true;   // unpacking refuses it by itself
+
+    const auto storedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const int length = juce::jmin (sizeInBytes - 8, storedLength);
+    return length <= 0 || juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, length);
+}
 }
 
 void HumbelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -27,7 +43,7 @@ void HumbelAudioProcessor::getCurrentProgramStateInformation (juce::MemoryBlock&
 
 void HumbelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    if (data == nullptr || sizeInBytes <= 0 || ! textIsValidUtf8 (data, sizeInBytes))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
