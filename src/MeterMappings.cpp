@@ -1,6 +1,7 @@
 #include "MeterMappings.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace MeterMappings
 {
@@ -49,5 +50,38 @@ double ringsForLeds (float r)
     if (r < 7.0f)       return 3.0;
     if (r < 8.0f)       return 4.0;
     return 5.0;
+}
+
+int columnHalfWidth (double fats)
+{
+    const double limits[] = { 0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5 };
+    const int widths[] = { 12, 19, 28, 38, 54, 61, 72, 82 };
+
+    for (size_t i = 0; i < std::size (limits); ++i)
+        if (fats < limits[i])
+            return widths[i];
+
+    return 100;
+}
+
+int levelFrame (double leds)
+{
+    if (leds >= 9.9)
+        return 10;
+
+    for (int frame = 9; frame >= 1; --frame)
+        if (leds >= frame)
+            return frame;
+
+    return 0;
+}
+
+int ringFrame (double rings)
+{
+    for (int frame = 5; frame >= 1; --frame)
+        if (rings >= frame - 0.5)
+            return frame;
+
+    return 0;
 }
 }

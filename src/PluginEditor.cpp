@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "Artwork.h"
+#include "MeterMappings.h"
 #include "PreferredLanguage.h"
 
 #include <cmath>
@@ -23,36 +24,6 @@ bool nearlyEqual (float a, float b)
     const float tolerance = std::max (std::numeric_limits<float>::min(),
                                       std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b)));
     return std::abs (a - b) <= tolerance;
-}
-
-// Column half-width in pixels for the gain-reduction step.
-int columnHalfWidth (double fats)
-{
-    const double limits[] = { 0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5 };
-    const int widths[] = { 12, 19, 28, 38, 54, 61, 72, 82 };
-    for (size_t i = 0; i < std::size (limits); ++i)
-        if (fats < limits[i])
-            return widths[i];
-    return 100;
-}
-
-// Level ladder: 1..10, or 0 for no frame.
-int levelFrameFor (double leds)
-{
-    if (leds >= 9.9) return 10;
-    for (int frame = 9; frame >= 1; --frame)
-        if (leds >= frame)
-            return frame;
-    return 0;
-}
-
-// Ring ladder: 1..5, or 0 for no frame.
-int ringFrameFor (double rings)
-{
-    for (int frame = 5; frame >= 1; --frame)
-        if (rings >= frame - 0.5)
-            return frame;
-    return 0;
 }
 
 // Draws the part of an overlay inside area at its own place (source and
@@ -345,18 +316,18 @@ void HumbelAudioProcessorEditor::drawBG()
         const auto lit = Artwork::displayLit();
         drawOverlay (g, lit, lit.getBounds());
 
-        const int halfWidth = columnHalfWidth (processor.numOfFats.load (std::memory_order_relaxed));
+        const int halfWidth = MeterMappings::columnHalfWidth (processor.numOfFats.load (std::memory_order_relaxed));
         const int centre = editorWidth / 2;
 
         // Each half is drawn through a rectangle that ends at the band's
         // outer edge, so the band's width follows the gain reduction.
-        const auto left = Artwork::levelFrame (true, levelFrameFor (processor.numOfLEDsLeft.load (std::memory_order_relaxed)));
+        const auto left = Artwork::levelFrame (true, MeterMappings::levelFrame (processor.numOfLEDsLeft.load (std::memory_order_relaxed)));
         drawOverlay (g, left, { centre - halfWidth, 0, centre + halfWidth, editorHeight });
 
-        const auto right = Artwork::levelFrame (false, levelFrameFor (processor.numOfLEDsRight.load (std::memory_order_relaxed)));
+        const auto right = Artwork::levelFrame (false, MeterMappings::levelFrame (processor.numOfLEDsRight.load (std::memory_order_relaxed)));
         drawOverlay (g, right, { 0, 0, centre + halfWidth, editorHeight });
 
-        const int ring = ringFrameFor (processor.numOfRings.load (std::memory_order_relaxed));
+        const int ring = MeterMappings::ringFrame (processor.numOfRings.load (std::memory_order_relaxed));
         for (bool leftHalf : { true, false })
             drawOverlay (g, Artwork::ringFrame (leftHalf, ring), { 0, 0, editorWidth, editorHeight });
     }

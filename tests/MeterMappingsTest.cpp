@@ -50,3 +50,21 @@ TEST (MeterMappings, RingStepsFollowTheLedCount)
         { 8, 5 }, { 9, 5 }, { 10, 5 }, { qnan, 0 },
     }, "rings");
 }
+
+TEST (MeterMappings, WindowLaddersPickWidthsAndFrames)
+{
+    struct Width { double fats; int pixels; };
+    for (const auto& w : { Width { 0, 12 }, Width { 0.49, 12 }, Width { 1, 19 }, Width { 2, 28 }, Width { 3, 38 },
+                           Width { 4, 54 }, Width { 5, 61 }, Width { 6, 72 }, Width { 7, 82 }, Width { 7.5, 100 },
+                           Width { 8, 100 }, Width { 9, 100 } })
+        EXPECT_EQ (w.pixels, MeterMappings::columnHalfWidth (w.fats)) << w.fats;
+
+    struct Frame { double reading; int frame; };
+    for (const auto& f : { Frame { 0, 0 }, Frame { 0.99, 0 }, Frame { 1, 1 }, Frame { 5, 5 }, Frame { 9.5, 9 },
+                           Frame { 9.89, 9 }, Frame { 9.9, 10 }, Frame { 9.95, 10 }, Frame { 10, 10 } })
+        EXPECT_EQ (f.frame, MeterMappings::levelFrame (f.reading)) << f.reading;
+
+    for (const auto& f : { Frame { 0, 0 }, Frame { 0.4, 0 }, Frame { 0.5, 1 }, Frame { 1.49, 1 }, Frame { 3, 3 },
+                           Frame { 4.5, 5 }, Frame { 5, 5 } })
+        EXPECT_EQ (f.frame, MeterMappings::ringFrame (f.reading)) << f.reading;
+}

@@ -10,6 +10,7 @@
 // is the system's DejaVu fonts. Drawing is deterministic (fixed random seeds),
 // so re-running produces the same files.
 
+#include "MeterMappings.h"
 #include "PluginHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -1026,31 +1027,6 @@ struct EditorState
     double slider = 0.5;
 };
 
-int halfWidthFor (double fats)
-{
-    const double limits[] = { 0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5 };
-    const int widths[] = { 12, 19, 28, 38, 54, 61, 72, 82 };
-    for (int i = 0; i < 8; ++i)
-        if (fats < limits[i])
-            return widths[i];
-    return 100;
-}
-
-int levelFrameFor (double v)
-{
-    if (v >= 9.9) return 10;
-    for (int k = 9; k >= 1; --k)
-        if (v >= k) return k;
-    return 0;
-}
-
-int ringFrameFor (double v)
-{
-    for (int k = 5; k >= 1; --k)
-        if (v >= k - 0.5) return k;
-    return 0;
-}
-
 Image compose (const Artwork& art, const EditorState& s)
 {
     Image out (Image::ARGB, editorW, editorH, true, SoftwareImageType());
@@ -1060,12 +1036,12 @@ Image compose (const Artwork& art, const EditorState& s)
     if (s.enabled)
     {
         g.drawImageAt (art["display_lit.png"], 0, 0);
-        const int x = halfWidthFor (s.fats);
-        if (auto k = levelFrameFor (s.levelLeft))
+        const int x = MeterMappings::columnHalfWidth (s.fats);
+        if (auto k = MeterMappings::levelFrame (s.levelLeft))
             g.drawImage (art[String::formatted ("level_left_%02d.png", k)], 175 - x, 0, 175 + x, 572, 175 - x, 0, 175 + x, 572);
-        if (auto k = levelFrameFor (s.levelRight))
+        if (auto k = MeterMappings::levelFrame (s.levelRight))
             g.drawImage (art[String::formatted ("level_right_%02d.png", k)], 0, 0, 175 + x, 572, 0, 0, 175 + x, 572);
-        if (auto k = ringFrameFor (s.rings))
+        if (auto k = MeterMappings::ringFrame (s.rings))
         {
             g.drawImageAt (art[String::formatted ("ring_left_%d.png", k)], 0, 0);
             g.drawImageAt (art[String::formatted ("ring_right_%d.png", k)], 0, 0);
