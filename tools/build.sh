@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Paths relative to the checkout, so ccache hits across clones.
-export CCACHE_BASEDIR="$PWD"
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 site="https://www.pexil-audio.com/"
 if [ "${1:-}" = "--site" ]; then

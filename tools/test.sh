@@ -8,7 +8,7 @@
 # run longer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-export CCACHE_BASEDIR="$PWD"
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 # The window asks this site for updates; the tests serve it on loopback.
 site="http://127.0.0.1:47831/"
