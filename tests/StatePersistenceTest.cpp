@@ -243,6 +243,43 @@ TEST (StatePersistence, TextThatIsNotUtf8IsIgnored)
     EXPECT_FLOAT_EQ (0.5f, p.mainParam->get());
 }
 
+TEST (StatePersistence, AProcessingInstructionInsideTheElementIsIgnoredNotLoopedOn)
+{
+    // Found by fuzzing: the framework's parser loops for ever on a processing
+    // instruction followed by text inside an element.
+    HumbelAudioProcessor p;
+    setValues (p, changed);
+    NotificationCounter counter (p);
+    restore (p, packBlock ("<MYPLUGINSETTINGS dbMain=\"0.5\"><?pi?>text</MYPLUGINSETTINGS>"));
+    expectValues (changed, p, "processing instruction in the element");
+    EXPECT_EQ (0, counter.count);
+
+    // Before the root element it is harmless and the block is read.
+    restore (p, packBlock ("<?xml version=\"1.0\"?> <?style x?> <!-- c --> <MYPLUGINSETTINGS dbMain=\"0.5\"/>"));
+    EXPECT_FLOAT_EQ (0.5f, p.mainParam->get());
+    EXPECT_EQ (5, counter.count);
+}
+
+TEST (StatePersistence, CharacterReferencesAreIgnoredNamedEntitiesRead)
+{
+    // Found by fuzzing: a character reference cut short at the end of the
+    // text made the framework's parser read past it.
+    for (const char* text : { "<MYPLUGINSETTINGS dbMain=\"0.5\">&#X", "<MYPLUGINSETTINGS dbMain=\"0.5\">&#12",
+                              "<MYPLUGINSETTINGS dbMain=\"&#48;.5\"/>", "<MYPLUGINSETTINGS dbMain=\"0.5\">a & b</MYPLUGINSETTINGS>" })
+    {
+        HumbelAudioProcessor p;
+        setValues (p, changed);
+        NotificationCounter counter (p);
+        restore (p, packBlock (text));
+        expectValues (changed, p, text);
+        EXPECT_EQ (0, counter.count) << text;
+    }
+
+    HumbelAudioProcessor p;
+    restore (p, packBlock ("<MYPLUGINSETTINGS dbMain=\"0.5\" note=\"&lt;&amp;&GT;&quot;&apos;\"/>"));
+    EXPECT_FLOAT_EQ (0.5f, p.mainParam->get());
+}
+
 TEST (StatePersistence, SwitchesRestoreToExactlyZeroOrOne)
 {
     HumbelAudioProcessor p;
