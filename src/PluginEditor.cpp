@@ -65,6 +65,11 @@ HumbelAudioProcessorEditor::HumbelAudioProcessorEditor (HumbelAudioProcessor& p)
     boostLook = std::make_unique<CustomLookAndFeel_BoostBtn>();
     notificationLook = std::make_unique<CustomLookAndFeel_NoticationBtn>();
 
+    auto reportUnknown = [] (const juce::String& id)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "ParamError", "paramID : " + id);
+    };
+
     for (auto* param : processor.getParameters())
     {
         if (auto* boolParam = dynamic_cast<juce::AudioParameterBool*> (param))
@@ -75,14 +80,13 @@ HumbelAudioProcessorEditor::HumbelAudioProcessorEditor (HumbelAudioProcessor& p)
             else if (id == "dbBassOff") addToggle (bassOffButton, *boolParam, *bassOffLook);
             else if (id == "dbBassOn")  addToggle (bassOnButton, *boolParam, *bassOnLook);
             else if (id == "dbBoost")   addToggle (boostButton, *boolParam, *boostLook);
-            else juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "ParamError", "paramID : " + id);
+            else reportUnknown (id);
         }
         else if (auto* floatParam = dynamic_cast<juce::AudioParameterFloat*> (param))
         {
             if (floatParam->getParameterID() != "dbMain")
             {
-                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "ParamError",
-                                                        "paramID : " + floatParam->getParameterID());
+                reportUnknown (floatParam->getParameterID());
                 continue;
             }
 
