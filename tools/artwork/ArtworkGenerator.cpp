@@ -325,6 +325,19 @@ Colour columnColour (int y)
 }
 
 //==============================================================================
+// The diagonal sheen across the top-left of the display glass.
+void drawGlassSheen (Graphics& g, float alpha)
+{
+    Path sheen;
+    sheen.startNewSubPath (glass.getX(), glass.getY());
+    sheen.lineTo (glass.getX() + 150.0f, glass.getY());
+    sheen.lineTo (glass.getX(), glass.getY() + 210.0f);
+    sheen.closeSubPath();
+    g.setGradientFill (ColourGradient (Colours::white.withAlpha (alpha), glass.getX(), glass.getY(),
+                                       Colours::transparentWhite, glass.getX() + 60.0f, glass.getY() + 90.0f, false));
+    g.fillPath (sheen);
+}
+
 Image drawBackground()
 {
     Image img (Image::ARGB, editorW, editorH, true, SoftwareImageType());
@@ -424,14 +437,7 @@ Image drawBackground()
         g.reduceClipRegion (glass.toNearestInt());
         g.setGradientFill (ColourGradient (Colours::black.withAlpha (0.7f), 0.0f, glass.getY(), Colours::transparentBlack, 0.0f, glass.getY() + 10.0f, false));
         g.fillRect (glass);
-        Path sheen;
-        sheen.startNewSubPath (glass.getX(), glass.getY());
-        sheen.lineTo (glass.getX() + 150.0f, glass.getY());
-        sheen.lineTo (glass.getX(), glass.getY() + 210.0f);
-        sheen.closeSubPath();
-        g.setGradientFill (ColourGradient (Colours::white.withAlpha (0.07f), glass.getX(), glass.getY(),
-                                           Colours::transparentWhite, glass.getX() + 60.0f, glass.getY() + 90.0f, false));
-        g.fillPath (sheen);
+        drawGlassSheen (g, 0.07f);
     }
 
     // Level scale left of the display, one tick per column step.
@@ -537,14 +543,7 @@ Image drawDisplayLit()
     drawWithGlow (g, legendImg, 2.0f, 0.8f);
 
     // Glass sheen on top of the light.
-    Path sheen;
-    sheen.startNewSubPath (glass.getX(), glass.getY());
-    sheen.lineTo (glass.getX() + 150.0f, glass.getY());
-    sheen.lineTo (glass.getX(), glass.getY() + 210.0f);
-    sheen.closeSubPath();
-    g.setGradientFill (ColourGradient (Colours::white.withAlpha (0.06f), glass.getX(), glass.getY(),
-                                       Colours::transparentWhite, glass.getX() + 60.0f, glass.getY() + 90.0f, false));
-    g.fillPath (sheen);
+    drawGlassSheen (g, 0.06f);
     return img;
 }
 
