@@ -38,12 +38,14 @@ std::unique_ptr<juce::AudioPluginInstance> load (const juce::File& bundle, doubl
                                                  int blockSize, juce::String& error)
 {
     const auto description = describe (bundle, error);
+    return description != nullptr ? load (*description, sampleRate, blockSize, error) : nullptr;
+}
 
-    if (description == nullptr)
-        return nullptr;
-
+std::unique_ptr<juce::AudioPluginInstance> load (const juce::PluginDescription& description, double sampleRate,
+                                                 int blockSize, juce::String& error)
+{
     juce::VST3PluginFormat format;
-    auto instance = format.createInstanceFromDescription (*description, sampleRate, blockSize, error);
+    auto instance = format.createInstanceFromDescription (description, sampleRate, blockSize, error);
 
     if (instance == nullptr && error.isEmpty())
         error = "the bundle did not create an instance";

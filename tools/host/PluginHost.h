@@ -20,6 +20,10 @@ std::unique_ptr<juce::PluginDescription> describe (const juce::File& bundle, juc
 std::unique_ptr<juce::AudioPluginInstance> load (const juce::File& bundle, double sampleRate,
                                                  int blockSize, juce::String& error);
 
+// The same from a description already read, without scanning the bundle again.
+std::unique_ptr<juce::AudioPluginInstance> load (const juce::PluginDescription& description, double sampleRate,
+                                                 int blockSize, juce::String& error);
+
 // Console programs that host plug-ins need the framework's GUI layer (its
 // message loop runs the VST3 run loop). This sets it up without an app object.
 struct ScopedConsoleHost

@@ -48,7 +48,7 @@ int main (int argc, char** argv)
 
     juce::String error;
     const auto description = PluginHost::describe (bundle, error);
-    auto plugin = description != nullptr ? PluginHost::load (bundle, sampleRate, blockSize, error) : nullptr;
+    auto plugin = description != nullptr ? PluginHost::load (*description, sampleRate, blockSize, error) : nullptr;
 
     if (plugin == nullptr)
     {
