@@ -166,7 +166,7 @@ void printSummary()
     std::printf ("libm floor       %6.1f ns per stereo frame (6 log10 + 6 exp)\n", floor / frames * 1e9);
     std::printf ("ratio            %6.2f x the floor\n\n", core / floor);
 
-    for (int blockSize : { 32, 64, 128, 256, 512, 1024 })
+    for (int blockSize : { 1, 16, 32, 64, 128, 256, 512, 1024 })
     {
         PreparedProcessor p (blockSize);
         const double seconds = bestSeconds ([&] { p.renderSecond(); }, 5);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "CCompress.h"
+#include "SlidingMaximum.h"
 
 // The plug-in's audio processor: identity, buses, parameters, the per-block
 // audio path around CCompress, the meter readings the window draws, and the
@@ -72,6 +73,9 @@ private:
     double pushPeakAndGetThreshold (double blockPeak);
     void publishMeters (const juce::AudioBuffer<double>& buffer, bool stereo);
     void restoreParameter (juce::RangedAudioParameter& param, const juce::XmlElement& xml, double fallback);
+
+    // The largest entry of the peak history, kept up to date per block.
+    SlidingMaximum threshold;
 
     // Widened copy of each single-precision block, sized in prepareToPlay so the
     // float entry does not allocate per block.

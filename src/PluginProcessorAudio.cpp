@@ -21,12 +21,14 @@ float levelOf (const juce::AudioParameterFloat& p)
     return std::isnan (v) ? 1.0f : v;
 }
 
-// Number of peak-history entries: about 30 ms of blocks for short blocks; for
-// blocks of 30 ms or more the block size itself.
+// Number of peak-history entries: about 30 ms of blocks for short blocks. A
+// block of 30 ms or more is a whole history by itself: the threshold then
+// follows the current block, so the peak memory stays about 30 ms (or one
+// block) whatever buffer size the host runs at.
 int historySizeFor (double sampleRate, int maxBlockSize)
 {
     const int samplesIn30ms = (int) (sampleRate * 0.03);
-    return samplesIn30ms > maxBlockSize ? samplesIn30ms / maxBlockSize : maxBlockSize;
+    return samplesIn30ms > maxBlockSize ? samplesIn30ms / maxBlockSize : 1;
 }
 }
 
@@ -42,6 +44,11 @@ void HumbelAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
 
     if (peakHistoryIndex >= peakHistorySize)
         peakHistoryIndex = 0;
+
+    // Every entry of a fresh history is below any block peak stored later
+    // (those are clamped to -6..0 dB), so the sliding maximum over the pushed
+    // peaks equals the largest entry of the history.
+    threshold.reset (peakHistorySize);
 
     compressor->Reset();
 
@@ -144,16 +151,9 @@ double HumbelAudioProcessor::pushPeakAndGetThreshold (double blockPeak)
     if (++peakHistoryIndex >= peakHistorySize)
         peakHistoryIndex = 0;
 
-    if (peakHistorySize < 1)
-        return 0.0;
-
-    double m = peakHistory[0];
-
-    for (int j = 1; j < peakHistorySize; ++j)
-        if (peakHistory[(size_t) j] > m)
-            m = peakHistory[(size_t) j];
-
-    return m;
+    // The largest of the last N entries; e is never NaN (the clamps above
+    // turn a NaN into 0).
+    return threshold.push (e);
 }
 
 void HumbelAudioProcessor::publishMeters (const juce::AudioBuffer<double>& buffer, bool stereo)

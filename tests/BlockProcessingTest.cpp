@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -103,9 +104,10 @@ bool allFinite (const juce::AudioBuffer<float>& b)
 TEST (BlockProcessing, HistoryCoversAbout30msOfBlocks)
 {
     struct Case { double fs; int block; int expected; };
+    // Blocks of 30 ms or more: the current block is the whole history.
     const Case cases[] = {
-        { 44100, 512, 2 }, { 48000, 64, 22 }, { 44100, 2048, 2048 }, { 48000, 1440, 1440 },
-        { 48000, 1439, 1 }, { 8000, 1, 240 }, { 384000, 32, 360 },
+        { 44100, 512, 2 }, { 48000, 64, 22 }, { 44100, 2048, 1 }, { 48000, 1440, 1 },
+        { 48000, 1439, 1 }, { 48000, 8192, 1 }, { 8000, 1, 240 }, { 384000, 32, 360 },
         { 8000, 0, 240 }, { 8000, -16, 240 },   // no block size announced: treated as 1
     };
 
@@ -148,6 +150,72 @@ TEST (BlockProcessing, OutputFollowsTheChainBitForBitAcrossOddBlockSizes)
             offset += n;
             ++blockIndex;
         }
+    }
+}
+
+// A loud passage, then a quiet one, in blocks of the announced size: the
+// threshold (the largest history entry) must let go of the loud peak within
+// about 30 ms of quiet audio, or one block when blocks are longer than that,
+// at any buffer size a host may run at.
+TEST (BlockProcessing, ThresholdForgetsALoudPassageWithinAbout30ms)
+{
+    for (double fs : { 44100.0, 48000.0 })
+        for (int block : { 1, 64, 512, 1024, 2048, 4096, 8192 })
+        {
+            HumbelAudioProcessor p;
+            prepare (p, 2, fs, block);
+            const int samplesIn30ms = (int) (fs * 0.03);
+
+            // A square wave: every sample has the passage's full level.
+            const auto process = [&] (float amplitude, int samples)
+            {
+                juce::AudioBuffer<float> b (2, block);
+                for (int done = 0; done < samples; done += block)
+                {
+                    for (int c = 0; c < 2; ++c)
+                        for (int i = 0; i < block; ++i)
+                            b.setSample (c, i, ((done + i) / 400) % 2 ? amplitude : -amplitude);
+                    run (p, b);
+                }
+            };
+            const auto threshold = [&] { return *std::max_element (p.peakHistory.get(), p.peakHistory.get() + p.peakHistorySize); };
+
+            process (1.0f, std::max (block, 4096));
+            ASSERT_EQ (0.0, threshold()) << "a full-scale passage sets the threshold to 0 dB";
+
+            int quiet = 0;
+            while (threshold() != -6.0 && quiet < 60 * (int) fs)
+            {
+                process (0.05f, block);
+                quiet += block;
+            }
+
+            EXPECT_LE (quiet, std::max (samplesIn30ms, block)) << fs << " Hz, blocks of " << block;
+
+            process (0.05f, 4 * block);
+            EXPECT_EQ (-6.0, threshold()) << "and stays with the quiet level";
+        }
+}
+
+// With blocks longer than 30 ms the output still follows the chain bit for
+// bit, the threshold taken from the current block alone.
+TEST (BlockProcessing, LongBlocksFollowTheChainBitForBit)
+{
+    HumbelAudioProcessor p;
+    prepare (p, 2, 48000.0, 4096);
+    ASSERT_EQ (1, p.peakHistorySize);
+    ReferenceChain ref (48000.0, 1);
+    p.mainParam->setValueNotifyingHost (0.3f);
+
+    int offset = 0;
+    for (int b = 0; b < 6; ++b)
+    {
+        auto expected = makeBlock (2, 4096, offset, b % 2 ? 0.2 : 0.98);
+        auto buffer = toFloatBuffer (expected);
+        ref.process (expected, p.mainParam->get(), true, false);
+        run (p, buffer);
+        expectBlockEquals (expected, buffer, "long blocks");
+        offset += 4096;
     }
 }
 
