@@ -86,6 +86,35 @@ double runLibmFloor()
     return sink;
 }
 
+// The serial floor: the same libm calls as the chain, in its dependency
+// order. Per frame and channel, stage 0's level (log10) feeds its gain (exp),
+// which scales the signal whose level stage 1 measures, and so on through
+// the limiter; linked channels share each stage's gain, and each stage's
+// smoothing carries over from frame to frame. Only the arithmetic between
+// the calls is left out.
+double runSerialFloor()
+{
+    const auto& a = audio();
+    double sink = 0.0;
+    double smoothed[3] = { 0.0, 0.0, 0.0 };
+    for (int i = 0; i < frames; ++i)
+    {
+        double l = a.left[(size_t) i] + 1e-9;
+        double r = a.right[(size_t) i] + 1e-9;
+        for (int stage = 0; stage < 3; ++stage)
+        {
+            const double tl = 20.0 * std::log10 (std::abs (l));
+            const double tr = 20.0 * std::log10 (std::abs (r));
+            smoothed[stage] = 0.9 * smoothed[stage] + 0.001 * (tl > tr ? tl : tr);
+            const double gain = std::exp (smoothed[stage] / -20.0 * 2.3025851249694824);
+            l *= gain;
+            r *= gain;
+        }
+        sink += l + r;
+    }
+    return sink;
+}
+
 void BM_DoProcess (benchmark::State& state)
 {
     CCompress c;
@@ -128,6 +157,19 @@ struct PreparedProcessor
         }
     }
 
+    void renderSilentSecond()
+    {
+        const int n = block.getNumSamples();
+        for (int start = 0; start + n <= frames; start += n)
+        {
+            // Zeros written as a host writes them (not the buffer's
+            // "cleared" flag, which would take a shorter path).
+            for (int ch = 0; ch < block.getNumChannels(); ++ch)
+                std::fill_n (block.getWritePointer (ch), n, 0.0f);
+            processor.processBlock (block, midi);
+        }
+    }
+
     HumbelAudioProcessor processor;
     juce::AudioBuffer<float> block;
     juce::MidiBuffer midi;
@@ -155,6 +197,46 @@ double bestSeconds (Fn&& fn, int runs = 7)
     return best;
 }
 
+// What a silent track costs: pink noise, then digital silence right after
+// it (the bass filters ring down for about 2.5 s, the detectors decay for
+// about a minute), then silence two minutes later.
+void printSilenceCosts()
+{
+    PreparedProcessor p (512);
+    const auto ns = [] (double seconds) { return seconds / frames * 1e9; };
+
+    const double noise = bestSeconds ([&] { p.renderSecond(); }, 5);
+
+    const auto silentSecond = [&]
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        p.renderSilentSecond();
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+    };
+
+    p.renderSecond();
+    double ringDown[3];
+    for (auto& s : ringDown)
+        s = silentSecond();
+
+    for (int i = 3; i < 9; ++i)
+        p.renderSilentSecond();
+    const double decaying = silentSecond();
+
+    for (int i = 10; i < 120; ++i)
+        p.renderSilentSecond();
+    const double rest = bestSeconds (silentSecond, 5);
+
+    std::printf ("pink noise                      %7.2f ns per stereo frame (48 kHz, blocks of 512)\n", ns (noise));
+    std::printf ("silence, 1st second after it    %7.2f ns per stereo frame (filters ringing)\n", ns (ringDown[0]));
+    std::printf ("silence, 2nd second             %7.2f ns per stereo frame\n", ns (ringDown[1]));
+    std::printf ("silence, 3rd second             %7.2f ns per stereo frame\n", ns (ringDown[2]));
+    std::printf ("silence, 10th second            %7.2f ns per stereo frame (filters rung down: %.1f %% of pink noise)\n",
+                 ns (decaying), 100.0 * decaying / noise);
+    std::printf ("silence after two minutes       %7.2f ns per stereo frame (%.1f %% of pink noise)\n\n",
+                 ns (rest), 100.0 * rest / noise);
+}
+
 void printSummary()
 {
     CCompress c;
@@ -162,9 +244,14 @@ void printSummary()
     const double core = bestSeconds ([&] { sink = sink + runCore (c); });
     const double floor = bestSeconds ([&] { sink = sink + runLibmFloor(); });
 
+    const double serial = bestSeconds ([&] { sink = sink + runSerialFloor(); });
+
     std::printf ("\nDoProcess        %6.1f ns per stereo frame\n", core / frames * 1e9);
-    std::printf ("libm floor       %6.1f ns per stereo frame (6 log10 + 6 exp)\n", floor / frames * 1e9);
-    std::printf ("ratio            %6.2f x the floor\n\n", core / floor);
+    std::printf ("libm floor       %6.1f ns per stereo frame (6 log10 + 6 exp, independent)\n", floor / frames * 1e9);
+    std::printf ("serial floor     %6.1f ns per stereo frame (6 log10 + 3 exp in the chain's order)\n", serial / frames * 1e9);
+    std::printf ("ratio            %6.2f x the libm floor, %.2f x the serial floor\n\n", core / floor, core / serial);
+
+    printSilenceCosts();
 
     for (int blockSize : { 1, 16, 32, 64, 128, 256, 512, 1024 })
     {

@@ -133,6 +133,15 @@ void CCompress::Reset()
         std::memset (bank, 0, sizeof (double) * numSlots);
 }
 
+bool CCompress::HasSameState (const CCompress& other) const
+{
+    // The public state is one run of doubles, from gainReductionDb to the
+    // end of y2 (declaration order within one access section).
+    const auto* first = reinterpret_cast<const char*> (&gainReductionDb);
+    const auto bytes = (size_t) (reinterpret_cast<const char*> (&y2[numSlots]) - first);
+    return std::memcmp (first, &other.gainReductionDb, bytes) == 0;
+}
+
 void CCompress::updateTimeConstants (double fs)
 {
     if (__builtin_expect (fs == cachedSampleRate, 1))
@@ -242,8 +251,19 @@ void CCompress::runStage (int i, double inL, double inR, double& outL, double& o
     double rL;
     const double eL = detect (gL, attackStateL[i], releaseStateL[i], attack.a, attack.oneMinusA,
                               release.a, release.oneMinusA, rL);
-    const double gainL = gainForReduction (eL);
-    outL = a * (gainL * H);
+
+    // The gain is a finite positive number, so a silent input (+0 or -0)
+    // comes out as itself: the exp() is needed only for sound.
+    double gainL = 0.0;
+    if (a != 0.0)
+    {
+        gainL = gainForReduction (eL);
+        outL = a * (gainL * H);
+    }
+    else
+    {
+        outL = a;
+    }
 
     gainReductionDb[i] = eL;
     attackStateL[i] = eL;
@@ -261,8 +281,10 @@ void CCompress::runStage (int i, double inL, double inR, double& outL, double& o
                                   release.a, release.oneMinusA, rR);
         // Linked channels with equal detector states have equal reductions,
         // so the right gain is the same number and needs no second exp().
-        const double gainR = eR == eL ? gainL : gainForReduction (eR);
-        outR = (gainR * H) * u;
+        if (u != 0.0)
+            outR = (((eR == eL && a != 0.0) ? gainL : gainForReduction (eR)) * H) * u;
+        else
+            outR = u;
         attackStateR[i] = eR;
         releaseStateR[i] = sanitize (rR);
     }
@@ -347,8 +369,8 @@ void CCompress::runChain (double inL, double inR, double* outL, double* outR,
     double rL;
     const double eL = detect (gL, limAttackL, limReleaseL, attack.a, attack.oneMinusA,
                               release.a, release.oneMinusA, rL);
-    const double gainL = gainForReduction (eL);
-    const double leftOut = gainL * p1;
+    const double gainL = p1 != 0.0 ? gainForReduction (eL) : 0.0;
+    const double leftOut = p1 != 0.0 ? gainL * p1 : p1;
     limAttackL = eL;
     limReleaseL = sanitize (rL);
 
@@ -363,7 +385,10 @@ void CCompress::runChain (double inL, double inR, double* outL, double* outR,
         double rR;
         const double eR = detect (gR, limAttackR, limReleaseR, attack.a, attack.oneMinusA,
                                   release.a, release.oneMinusA, rR);
-        *outR = p2 * (eR == eL ? gainL : gainForReduction (eR));
+        if (p2 != 0.0)
+            *outR = p2 * ((eR == eL && p1 != 0.0) ? gainL : gainForReduction (eR));
+        else
+            *outR = p2;
         limAttackR = eR;
         limReleaseR = sanitize (rR);
     }

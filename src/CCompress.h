@@ -34,6 +34,11 @@ public:
                     double sampleRate, double inputGain, double bassAmount,
                     double thresholdDb, bool bassOn, bool boost, bool mono);
 
+    // True when every public state value of both cores is the same, bit for
+    // bit. A core whose state one silent frame leaves unchanged stays so for
+    // every further silent frame, so the caller may skip them.
+    bool HasSameState (const CCompress& other) const;
+
     // Public state, read by the processor (meterReductionDb) and by tests.
     double gainReductionDb[2];
     double meterReductionDb;
