@@ -155,8 +155,8 @@ void CCompress::updateTimeConstants (double fs)
     tc.slowAttackStage0 = coefficient (std::exp (-1000.0 / ((3.0 * 0.5 + 1.0) * fs)));
     tc.slowAttackStage1 = coefficient (std::exp (-1000.0 / ((1.0 * 0.5 + 1.0) * fs)));
     tc.limAttack3ms     = coefficient (timeCoefficient (3.0, fs));
-    tc.limRelease300ms  = coefficient (timeCoefficient (300.0, fs));
-    tc.limRelease4ms    = coefficient (timeCoefficient (4.0, fs));
+    tc.limRelease[0]    = coefficient (timeCoefficient (4.0, fs));
+    tc.limRelease[1]    = coefficient (timeCoefficient (300.0, fs));
 }
 
 void CCompress::dofilter (double fs, bool mono, double f, int s)
@@ -348,8 +348,9 @@ void CCompress::runChain (double inL, double inR, double* outL, double* outR,
 
     const double tLin = cachedLimiterThresholdLin;
     const Coefficient attack = tc.limAttack3ms;
-    const Coefficient release = ((tLin < std::abs (o1)) | (tLin < std::abs (o2))) ? tc.limRelease300ms
-                                                                                 : tc.limRelease4ms;
+    // Chosen by index: on program material the choice flips unpredictably,
+    // and a load costs less than a mispredicted branch.
+    const Coefficient release = tc.limRelease[(tLin < std::abs (o1)) | (tLin < std::abs (o2))];
 
     const double p1 = sanitize (o1);
     const double p2 = sanitize (o2);

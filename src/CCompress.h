@@ -77,7 +77,8 @@ private:
     {
         Coefficient attack1ms, release100ms;
         Coefficient slowAttackStage0, slowAttackStage1;   // 1 + q/2 ms for q = 3 and q = 1
-        Coefficient limAttack3ms, limRelease300ms, limRelease4ms;
+        Coefficient limAttack3ms;
+        Coefficient limRelease[2];   // 4 ms, and 300 ms while the output is above the threshold
     };
     void updateTimeConstants (double sampleRate);
 
