@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 
 namespace
 {
@@ -99,6 +100,11 @@ inline double kneeCurve (double t, double thresh, double width, double prevCurve
     return 2.0 * d > width ? sanitize (line) : knee;
 }
 
+inline bool sameBits (double a, double b)
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
+
 inline double limiterCurve (double t, double thresh)
 {
     const double d = t - thresh;
@@ -114,6 +120,8 @@ CCompress::CCompress()
     tc = {};
     cachedLimiterThresholdDb = 0.0;
     cachedLimiterThresholdLin = std::exp (0.0 / 20.0 * ln10Single);
+    cachedSilentThresholdDb = std::numeric_limits<double>::quiet_NaN();
+    silentThresholdOk = false;
 }
 
 void CCompress::Reset()
@@ -131,6 +139,21 @@ void CCompress::Reset()
 
     for (auto* bank : { b0, b1, b2, a1, a2, x1, x2, y1, y2 })
         std::memset (bank, 0, sizeof (double) * numSlots);
+}
+
+bool CCompress::silentThresholdIsBelowTheKnees (double m)
+{
+    if (__builtin_expect (sameBits (m, cachedSilentThresholdDb), 1))
+        return silentThresholdOk;
+
+    // The tests the curves make on a -160 dB level, the widest knee (stage 0)
+    // deciding for both stages.
+    const double d = -160.0 - sanitize (m);
+    cachedSilentThresholdDb = m;
+    silentThresholdOk = -((3.0 + kneeOffset) * 6.0) > 2.0 * d
+                     && -((1.0 + kneeOffset) * 6.0) > 2.0 * d
+                     && limiterKnee > 2.0 * (-160.0 - m);
+    return silentThresholdOk;
 }
 
 bool CCompress::HasSameState (const CCompress& other) const
@@ -399,11 +422,120 @@ void CCompress::runChain (double inL, double inR, double* outL, double* outR,
     meterReductionDb = sanitize (gainReductionDb[0]);
 }
 
+bool CCompress::bassFiltersAtRest() const
+{
+    // Every slot the chain steps, right ones included (they are stepped in
+    // mono too). States are never -0: each is a sanitised value or a copy.
+    std::uint64_t any = 0;
+    for (int slot : { 0, 1, 2, rightSlotOffset, rightSlotOffset + 1, rightSlotOffset + 2 })
+        for (const double* state : { &x1[slot], &x2[slot], &y1[slot], &y2[slot] })
+        {
+            std::uint64_t bits;
+            std::memcpy (&bits, state, sizeof bits);
+            any |= bits;
+        }
+    return any == 0;
+}
+
+// One stage on a silent frame: both levels are -160 dB, far below the knee,
+// so the curve passes them through, the reduction is 0 and only the detector
+// moves. The same arithmetic as runStage, without what only scales a zero.
+template <bool mono>
+inline void CCompress::runSilentStage (int i, double thresh, double width)
+{
+    constexpr double silentDb = -160.0;
+    const Coefficient attack = tc.attack1ms, release = tc.release100ms;
+
+    double rL;
+    const double eL = detect (0.0, attackStateL[i], releaseStateL[i], attack.a, attack.oneMinusA,
+                              release.a, release.oneMinusA, rL);
+    gainReductionDb[i] = eL;
+
+    if (mono)
+    {
+        attackStateR[i] = 0.0;
+        releaseStateR[i] = 0.0;
+        prevCurveR[i] = kneeValue (silentDb, silentDb - thresh, width);
+    }
+    else if (sameBits (attackStateR[i], attackStateL[i]) && sameBits (releaseStateR[i], releaseStateL[i]))
+    {
+        // Linked channels with equal states: the right result is the left one.
+        attackStateR[i] = eL;
+        releaseStateR[i] = sanitize (rL);
+        prevCurveR[i] = silentDb;
+    }
+    else
+    {
+        double rR;
+        attackStateR[i] = detect (0.0, attackStateR[i], releaseStateR[i], attack.a, attack.oneMinusA,
+                                  release.a, release.oneMinusA, rR);
+        releaseStateR[i] = sanitize (rR);
+        prevCurveR[i] = silentDb;
+    }
+
+    attackStateL[i] = eL;
+    releaseStateL[i] = sanitize (rL);
+    prevCurveL[i] = silentDb;
+}
+
+template <bool mono>
+inline void CCompress::runSilentFrame (double* outL, double* outR)
+{
+    const double thresh = sanitize (cachedSilentThresholdDb);
+    runSilentStage<mono> (0, thresh, (3.0 + kneeOffset) * 6.0);
+    runSilentStage<mono> (1, thresh, (1.0 + kneeOffset) * 6.0);
+
+    // The limiter sees zeros, never above the threshold: 4 ms release.
+    const Coefficient attack = tc.limAttack3ms, release = tc.limRelease[0];
+    double rL;
+    const double eL = detect (0.0, limAttackL, limReleaseL, attack.a, attack.oneMinusA,
+                              release.a, release.oneMinusA, rL);
+
+    if (mono)
+    {
+        limAttackR = 0.0;
+        limReleaseR = 0.0;
+    }
+    else if (sameBits (limAttackR, limAttackL) && sameBits (limReleaseR, limReleaseL))
+    {
+        limAttackR = eL;
+        limReleaseR = sanitize (rL);
+    }
+    else
+    {
+        double rR;
+        limAttackR = detect (0.0, limAttackR, limReleaseR, attack.a, attack.oneMinusA,
+                             release.a, release.oneMinusA, rR);
+        limReleaseR = sanitize (rR);
+    }
+
+    limAttackL = eL;
+    limReleaseL = sanitize (rL);
+
+    *outR = 0.0;
+    *outL = 0.0;
+    meterReductionDb = sanitize (gainReductionDb[0]);
+}
+
 void CCompress::DoProcess (double inL, double inR, double* outL, double* outR,
                            double fs, double P, double k, double m,
                            bool bassOn, bool boost, bool mono)
 {
     updateTimeConstants (fs);
+
+    // A silent frame (after the input guard) while the bass filters are at
+    // rest: nothing but the detectors moves, and the output is +0. The
+    // threshold must keep a -160 dB level below every knee, as any threshold
+    // between -6 and 0 dB does.
+    if (guardInput (inL) == 0.0 && guardInput (inR) == 0.0 && silentThresholdIsBelowTheKnees (m)
+        && bassFiltersAtRest())
+    {
+        if (mono)
+            runSilentFrame<true> (outL, outR);
+        else
+            runSilentFrame<false> (outL, outR);
+        return;
+    }
 
     if (mono)
         runChain<true> (inL, inR, outL, outR, fs, P, k, m, bassOn, boost);

@@ -60,6 +60,14 @@ private:
     void runStage (int i, double inL, double inR, double& outL, double& outR,
                    double sampleRate, double inputGain, double outputGain, double thresholdDb, double shape);
 
+    // Silent frames while the bass filters are at rest.
+    bool bassFiltersAtRest() const;
+    bool silentThresholdIsBelowTheKnees (double thresholdDb);
+    template <bool mono>
+    void runSilentStage (int i, double thresh, double width);
+    template <bool mono>
+    void runSilentFrame (double* outL, double* outR);
+
     template <bool mono>
     void runChain (double inL, double inR, double* outL, double* outR,
                    double sampleRate, double inputGain, double bassAmount, double thresholdDb, bool bassOn, bool boost);
@@ -88,4 +96,8 @@ private:
     // exp() of the limiter threshold; the threshold changes once per block.
     double cachedLimiterThresholdDb;
     double cachedLimiterThresholdLin;
+
+    // The last threshold checked for silent frames, and the answer.
+    double cachedSilentThresholdDb;
+    bool silentThresholdOk;
 };

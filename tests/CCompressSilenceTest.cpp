@@ -137,3 +137,31 @@ TEST (CCompressSilence, LongSilenceReachesAStateASilentFrameDoesNotChange)
         EXPECT_TRUE (p.core.HasSameState (before)) << (mono ? "mono" : "stereo");
     }
 }
+
+// The core alone accepts any threshold and may switch between mono and
+// stereo without a reset: silence must still follow the plain chain when a
+// -160 dB level is not below the knees, and when the linked channels' states
+// differ (left from stereo, right cleared by mono frames).
+TEST (CCompressSilence, UnusualThresholdsAndUnequalChannelStates)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+
+    for (double m : { -4.0, 0.0, -150.0, -200.0, 30.0, nan })
+    {
+        Pair p (false);
+        ASSERT_TRUE (p.signal (6000));
+        for (int i = 0; i < 48000 * 5; ++i)
+            ASSERT_TRUE (p.step (0.0, 0.0, 0.6, true, false, m)) << "threshold " << m;
+        ASSERT_TRUE (p.plain.sameStateAs (p.core)) << "threshold " << m;
+    }
+
+    Pair p (false);
+    ASSERT_TRUE (p.signal (24000));
+    ASSERT_TRUE (p.silence (48000 * 4));
+    p.mono = true;
+    ASSERT_TRUE (p.silence (300));
+    p.mono = false;
+    ASSERT_TRUE (p.silence (48000 * 4));
+    ASSERT_TRUE (p.plain.sameStateAs (p.core));
+    ASSERT_TRUE (p.signal (4000));
+}
