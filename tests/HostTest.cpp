@@ -3,6 +3,10 @@
 #include "PluginHost.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +135,75 @@ TEST (Host, FactoryPublishesComponentAndControllerWithTheirIdentity)
     }
 
     factory2->release();
+}
+
+namespace
+{
+juce::String fromString128 (const Steinberg::Vst::String128 s)
+{
+    return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (s)));
+}
+
+template <typename Interface>
+Interface* query (Steinberg::FUnknown* object, const Steinberg::TUID iid)
+{
+    void* result = nullptr;
+    return object != nullptr && object->queryInterface (iid, &result) == Steinberg::kResultOk
+               ? static_cast<Interface*> (result) : nullptr;
+}
+}
+
+TEST (Host, ProgramListHasOneProgramNamedAfterTheProduct)
+{
+    // The edit controller's unit information, as a VST3 host reads it: one
+    // program list with one program that carries a name.
+    using namespace Steinberg;
+    RawModule module;
+    ASSERT_NE (nullptr, module.factory) << dlerror();
+
+    PClassInfo componentClass {}, controllerClass {};
+    ASSERT_EQ (kResultOk, module.factory->getClassInfo (0, &componentClass));
+    ASSERT_EQ (kResultOk, module.factory->getClassInfo (1, &controllerClass));
+
+    Vst::IComponent* component = nullptr;
+    Vst::IEditController* controller = nullptr;
+    ASSERT_EQ (kResultOk, module.factory->createInstance (componentClass.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component)));
+    ASSERT_EQ (kResultOk, module.factory->createInstance (controllerClass.cid, Vst::IEditController::iid, reinterpret_cast<void**> (&controller)));
+    ASSERT_EQ (kResultOk, component->initialize (nullptr));
+    ASSERT_EQ (kResultOk, controller->initialize (nullptr));
+
+    auto* componentPoint = query<Vst::IConnectionPoint> (component, Vst::IConnectionPoint::iid);
+    auto* controllerPoint = query<Vst::IConnectionPoint> (controller, Vst::IConnectionPoint::iid);
+    ASSERT_NE (nullptr, componentPoint);
+    ASSERT_NE (nullptr, controllerPoint);
+    componentPoint->connect (controllerPoint);
+    controllerPoint->connect (componentPoint);
+
+    auto* units = query<Vst::IUnitInfo> (controller, Vst::IUnitInfo::iid);
+    ASSERT_NE (nullptr, units);
+
+    ASSERT_EQ (1, units->getProgramListCount());
+    Vst::ProgramListInfo list {};
+    ASSERT_EQ (kResultTrue, units->getProgramListInfo (0, list));
+    EXPECT_EQ (1, list.programCount);
+
+    Vst::String128 name {};
+    ASSERT_EQ (kResultTrue, units->getProgramName (list.id, 0, name));
+    EXPECT_EQ (juce::String ("Humbel"), fromString128 (name));
+
+    Vst::UnitInfo root {};
+    ASSERT_EQ (kResultTrue, units->getUnitInfo (0, root));
+    EXPECT_EQ (list.id, root.programListId) << "the root unit uses the list";
+
+    units->release();
+    componentPoint->disconnect (controllerPoint);
+    controllerPoint->disconnect (componentPoint);
+    componentPoint->release();
+    controllerPoint->release();
+    controller->terminate();
+    component->terminate();
+    controller->release();
+    component->release();
 }
 
 TEST (Host, DescriptionNamesAStereoEffect)
