@@ -436,3 +436,93 @@ TEST (Host, EditorOpensInARealWindowTicksAndClosesCleanly)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     plugin->releaseResources();
 }
+
+TEST (Host, HostBypassPassesTheAudioAndDarkensTheColumns)
+{
+    // The framework's "Bypass" parameter, set by the host: the audio passes
+    // untouched and the window shows the lit display without columns, as
+    // with Enable off; the columns come back with processing.
+    auto plugin = loadPlugin();
+    ASSERT_NE (nullptr, plugin);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    auto* bypass = parameterNamed (*plugin, "Bypass");
+    ASSERT_NE (nullptr, bypass);
+
+    const bool window = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    if (window)
+    {
+        editor.reset (plugin->createEditorIfNeeded());
+        ASSERT_NE (nullptr, editor);
+        editor->addToDesktop (0);
+        editor->setTopLeftPosition (0, 0);
+        editor->setVisible (true);
+    }
+
+    juce::MidiBuffer midi;
+    int block = 0;
+    // Loud bass for a while; returns the largest change made to the audio.
+    auto play = [&]
+    {
+        float difference = 0.0f;
+        for (const int end = block + 40; block < end; ++block)
+        {
+            auto dry = toneBlock (2, block * blockSize);
+            dry.applyGain (1.6f);
+            auto wet = dry;
+            plugin->processBlock (wet, midi);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    difference = std::max (difference, std::abs (wet.getSample (c, i) - dry.getSample (c, i)));
+
+            if (window)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+        if (window)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        return difference;
+    };
+
+    const auto folder = juce::File (HUMBEL_SNAPSHOT_DIR);
+    folder.createDirectory();
+
+    EXPECT_GT (play(), 1e-3f) << "processing changes the audio";
+    juce::Image processing;
+    if (window)
+        processing = screenshot (folder.getChildFile ("host-processing.png"));
+
+    bypass->setValueNotifyingHost (1.0f);
+    EXPECT_EQ (0.0f, play()) << "bypassed: the audio passes bit for bit";
+    juce::Image bypassed;
+    if (window)
+        bypassed = screenshot (folder.getChildFile ("host-bypassed.png"));
+
+    bypass->setValueNotifyingHost (0.0f);
+    EXPECT_GT (play(), 1e-3f) << "processing again";
+
+    if (window)
+    {
+        ASSERT_TRUE (processing.isValid());
+        ASSERT_TRUE (bypassed.isValid());
+
+        const auto resources = juce::File (HUMBEL_RESOURCES_DIR);
+        juce::Image litDisplay (juce::Image::RGB, 350, 572, true);
+        {
+            juce::Graphics g (litDisplay);
+            g.drawImageAt (juce::ImageFileFormat::loadFrom (resources.getChildFile ("background.png")), 0, 0);
+            g.drawImageAt (juce::ImageFileFormat::loadFrom (resources.getChildFile ("display_lit.png")), 0, 0);
+        }
+
+        // The middle of the display, above the rings, where the two columns
+        // always pass whatever their width.
+        const juce::Rectangle<int> columns { 160, 170, 30, 220 };
+        EXPECT_LT (likeness (processing, litDisplay, columns), 0.5) << "processing: the columns are lit";
+        EXPECT_GT (likeness (bypassed, litDisplay, columns), 0.95) << "bypassed: no columns";
+    }
+
+    editor.reset();
+    if (window)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    plugin->releaseResources();
+}
