@@ -367,9 +367,29 @@ std::string describe (const Record& r)
     return s + "), " + std::to_string (r.counts.frees) + " free(s)";
 }
 
+// Two saved settings to switch between while blocks run, as a host may
+// restore a session's settings while it plays.
+struct States
+{
+    explicit States (juce::AudioPluginInstance& plugin)
+    {
+        for (auto [state, level] : { std::pair { &first, 0.3f }, std::pair { &second, 0.8f } })
+        {
+            for (auto* param : plugin.getParameters())
+                if (param->getName (64) == "Level")
+                    param->setValueNotifyingHost (level);
+            plugin.getStateInformation (*state);
+        }
+    }
+
+    juce::MemoryBlock first, second;
+};
+
 // Runs the blocks on a processing thread of their own while this (message)
-// thread keeps the framework's message loop, and any open window, running.
-std::vector<Record> processOnAudioThread (Hosted& hosted, int channels, double rate, int rounds, bool paced)
+// thread keeps the framework's message loop, and any open window, running,
+// and restores settings now and then.
+std::vector<Record> processOnAudioThread (Hosted& hosted, const States& states, int channels, double rate,
+                                          int rounds, bool paced)
 {
     std::vector<Record> records;
     records.reserve ((size_t) rounds * std::size (blockSizes));
@@ -389,8 +409,12 @@ std::vector<Record> processOnAudioThread (Hosted& hosted, int channels, double r
         done = true;
     });
 
-    while (! done)
+    for (int i = 0; ! done; ++i)
+    {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        const auto& state = i % 2 == 0 ? states.first : states.second;
+        hosted.plugin->setStateInformation (state.getData(), (int) state.getSize());
+    }
 
     audio.join();
     return records;
@@ -403,12 +427,13 @@ std::vector<Record> processOnAudioThread (Hosted& hosted, int channels, double r
 void expectNoAllocationInSteadyState (Hosted& hosted, bool paced)
 {
     constexpr int rounds = 4;
+    const States states (*hosted.plugin);
 
     for (int channels : { 2, 1 })
         for (double rate : { 44100.0, 48000.0, 96000.0 })
         {
             ASSERT_TRUE (hosted.configure (channels, rate)) << channels << " channel(s)";
-            const auto records = processOnAudioThread (hosted, channels, rate, rounds, paced);
+            const auto records = processOnAudioThread (hosted, states, channels, rate, rounds, paced);
 
             int warmUp = 0, steady = 0, failures = 0;
             std::string firstWarmUp;
