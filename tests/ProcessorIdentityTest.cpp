@@ -32,7 +32,6 @@ TEST (ProcessorIdentity, NewInstanceReportsItsIdentityAndDefaults)
     EXPECT_EQ (0.0, p.numOfLEDsLeft.load());
     EXPECT_EQ (0.0, p.numOfLEDsRight.load());
 
-
     EXPECT_EQ (juce::String ("Input"), p.getBus (true, 0)->getName());
     EXPECT_EQ (juce::String ("Output"), p.getBus (false, 0)->getName());
     EXPECT_EQ (juce::AudioChannelSet::stereo(), p.getBus (true, 0)->getDefaultLayout());
