@@ -48,10 +48,13 @@ bool HumbelAudioProcessor::producesMidi() const { return false; }
 juce::AudioProcessorEditor* HumbelAudioProcessor::createEditor() { return new HumbelAudioProcessorEditor (*this); }
 bool HumbelAudioProcessor::hasEditor() const { return true; }
 
+// One program, standing for the current settings. VST3 hosts list it and
+// insist on a name; choosing it must never reset anything, since hosts select
+// it again after restoring a session.
 int HumbelAudioProcessor::getNumPrograms() { return 1; }
 int HumbelAudioProcessor::getCurrentProgram() { return 0; }
 void HumbelAudioProcessor::setCurrentProgram (int) {}
-const juce::String HumbelAudioProcessor::getProgramName (int) { return {}; }
+const juce::String HumbelAudioProcessor::getProgramName (int index) { return index == 0 ? "Humbel" : juce::String(); }
 void HumbelAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 bool HumbelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -25,6 +25,11 @@ public:
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
 
+    // The host's bypass (the framework's own "Bypass" parameter): the audio
+    // passes unchanged and the meters read as with dbEnable off.
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -70,6 +75,7 @@ public:
     int peakHistoryIndex = 0;
 
 private:
+    void darkenLeds();
     double pushPeakAndGetThreshold (double blockPeak);
     void publishMeters (const juce::AudioBuffer<double>& buffer, bool stereo);
     void restoreParameter (juce::RangedAudioParameter& param, const juce::XmlElement& xml, double fallback);

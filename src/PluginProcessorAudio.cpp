@@ -30,6 +30,14 @@ int historySizeFor (double sampleRate, int maxBlockSize)
     const int samplesIn30ms = (int) (sampleRate * 0.03);
     return samplesIn30ms > maxBlockSize ? samplesIn30ms / maxBlockSize : 1;
 }
+
+// Output channels that have no input to carry are silenced.
+template <typename Sample>
+void clearOutputsBeyondInputs (juce::AudioBuffer<Sample>& buffer, int ins, int outs)
+{
+    for (int ch = ins; ch < std::min (outs, buffer.getNumChannels()); ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+}
 }
 
 void HumbelAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -99,14 +107,12 @@ void HumbelAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce
     const int ins = getTotalNumInputChannels();
     const int outs = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
 
-    for (int ch = ins; ch < outs; ++ch)
-        buffer.clear (ch, 0, n);
+    clearOutputsBeyondInputs (buffer, ins, outs);
 
     const bool stereo = ins >= 2 && outs >= 2;
     const bool mono = ! stereo;
 
-    numOfLEDsLeft.store (0.0, std::memory_order_relaxed);
-    numOfLEDsRight.store (0.0, std::memory_order_relaxed);
+    darkenLeds();
 
     if (! enableParam->get() || buffer.getNumChannels() < 1)
         return;
@@ -154,6 +160,26 @@ void HumbelAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce
     }
 
     publishMeters (buffer, stereo);
+}
+
+void HumbelAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    clearOutputsBeyondInputs (buffer, getTotalNumInputChannels(), getTotalNumOutputChannels());
+    darkenLeds();
+}
+
+void HumbelAudioProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    clearOutputsBeyondInputs (buffer, getTotalNumInputChannels(), getTotalNumOutputChannels());
+    darkenLeds();
+}
+
+// The LEDs go dark in every block that does not process; the gain-reduction
+// and ring readings keep the last processed block's values.
+void HumbelAudioProcessor::darkenLeds()
+{
+    numOfLEDsLeft.store (0.0, std::memory_order_relaxed);
+    numOfLEDsRight.store (0.0, std::memory_order_relaxed);
 }
 
 double HumbelAudioProcessor::pushPeakAndGetThreshold (double blockPeak)

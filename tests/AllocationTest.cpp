@@ -1,61 +1,15 @@
 // Counts heap allocations made on the calling thread while the audio path
-// runs. The global allocation functions are replaced in this executable only.
+// runs (AllocationCounter replaces the allocation functions in this
+// executable only).
+#include "AllocationCounter.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
-extern "C" void* __libc_malloc (size_t);
-extern "C" void* __libc_calloc (size_t, size_t);
-extern "C" void* __libc_realloc (void*, size_t);
-extern "C" void* __libc_memalign (size_t, size_t);
-extern "C" void __libc_free (void*);
-
-namespace
-{
-thread_local bool counting = false;
-thread_local int allocations = 0;
-
-inline void note() { if (counting) ++allocations; }
-
-struct ScopedAllocationCount
-{
-    ScopedAllocationCount() { allocations = 0; counting = true; }
-    ~ScopedAllocationCount() { counting = false; }
-    int count() const { return allocations; }
-};
-}
-
-extern "C" void* malloc (size_t n) { note(); return __libc_malloc (n); }
-extern "C" void* calloc (size_t n, size_t s) { note(); return __libc_calloc (n, s); }
-extern "C" void* realloc (void* p, size_t n) { note(); return __libc_realloc (p, n); }
-extern "C" void free (void* p) { __libc_free (p); }
-extern "C" int posix_memalign (void** out, size_t align, size_t n)
-{
-    note();
-    *out = __libc_memalign (align, n);
-    return *out != nullptr ? 0 : ENOMEM;
-}
-extern "C" void* aligned_alloc (size_t align, size_t n) { note(); return __libc_memalign (align, n); }
-
-void* operator new (size_t n)
-{
-    note();
-    if (void* p = __libc_malloc (n > 0 ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[] (size_t n) { return operator new (n); }
-void operator delete (void* p) noexcept { __libc_free (p); }
-void operator delete[] (void* p) noexcept { __libc_free (p); }
-void operator delete (void* p, size_t) noexcept { __libc_free (p); }
-void operator delete[] (void* p, size_t) noexcept { __libc_free (p); }
+using AllocationCounter::ScopedAllocationCount;
 
 namespace
 {
@@ -69,10 +23,17 @@ void fill (juce::AudioBuffer<float>& b, int offset)
 
 TEST (Allocation, TheCounterSeesAllocations)
 {
+    // Each block is handed to the outside world, or the compiler may drop an
+    // allocation nobody reads.
+    const auto escape = [] (const void* p) { asm volatile ("" : : "g" (p) : "memory"); };
+
     ScopedAllocationCount scope;
     std::vector<int> v (100);
+    escape (v.data());
     juce::HeapBlock<float> h (64);
+    escape (h.get());
     EXPECT_GE (scope.count(), 2);
+    EXPECT_GE (scope.counts().news, 1);
 }
 
 TEST (Allocation, SteadyStateProcessingAllocatesNothing)

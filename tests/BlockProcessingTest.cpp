@@ -279,6 +279,57 @@ TEST (BlockProcessing, DisabledBlocksPassThroughAndFreezeTheCore)
     expectBlockEquals (next, buffer, "after re-enabling");
 }
 
+TEST (BlockProcessing, HostBypassPassesTheAudioAndDarkensTheLeds)
+{
+    // The framework's own "Bypass" parameter, which the host switches, calls
+    // processBlockBypassed: it must read on the meters like dbEnable off.
+    for (int channels : { 2, 1 })
+    {
+        HumbelAudioProcessor p;
+        prepare (p, channels, 48000.0, 512);
+        ReferenceChain ref (48000.0, p.peakHistorySize);
+        juce::MidiBuffer midi;
+
+        auto first = makeBlock (channels, 512, 0, 1.5);
+        auto buffer = toFloatBuffer (first);
+        ref.process (first, 1.0f, true, false);
+        run (p, buffer);
+
+        const double fats = p.numOfFats, rings = p.numOfRings;
+        ASSERT_GT (p.numOfLEDsLeft.load(), 0.0);
+        ASSERT_GT (rings, 0.0);
+
+        const auto dry = toFloatBuffer (makeBlock (channels, 512, 512));
+        auto wet = dry;
+        p.processBlockBypassed (wet, midi);
+
+        juce::AudioBuffer<double> dryDouble, wetDouble;
+        dryDouble.makeCopyOf (dry);
+        wetDouble.makeCopyOf (dry);
+        p.numOfLEDsLeft = 5.0;
+        p.numOfLEDsRight = 5.0;
+        p.processBlockBypassed (wetDouble, midi);
+
+        for (int c = 0; c < channels; ++c)
+        {
+            EXPECT_EQ (0, std::memcmp (dry.getReadPointer (c), wet.getReadPointer (c), sizeof (float) * 512)) << channels;
+            EXPECT_EQ (0, std::memcmp (dryDouble.getReadPointer (c), wetDouble.getReadPointer (c), sizeof (double) * 512)) << channels;
+        }
+        EXPECT_EQ (0.0, p.numOfLEDsLeft.load()) << channels;
+        EXPECT_EQ (0.0, p.numOfLEDsRight.load()) << channels;
+        EXPECT_EQ (fats, p.numOfFats.load()) << channels;
+        EXPECT_EQ (rings, p.numOfRings.load()) << channels;
+
+        // Back from the bypass: the core continues where it stopped.
+        auto next = makeBlock (channels, 512, 1024);
+        buffer = toFloatBuffer (next);
+        ref.process (next, 1.0f, true, false);
+        run (p, buffer);
+        expectBlockEquals (next, buffer, "after the bypass");
+        EXPECT_GT (p.numOfLEDsLeft.load(), 0.0);
+    }
+}
+
 TEST (BlockProcessing, PeakHistoryStoresClampedBlockPeaks)
 {
     HumbelAudioProcessor p;

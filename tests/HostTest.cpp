@@ -3,6 +3,10 @@
 #include "PluginHost.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +135,75 @@ TEST (Host, FactoryPublishesComponentAndControllerWithTheirIdentity)
     }
 
     factory2->release();
+}
+
+namespace
+{
+juce::String fromString128 (const Steinberg::Vst::String128 s)
+{
+    return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (s)));
+}
+
+template <typename Interface>
+Interface* query (Steinberg::FUnknown* object, const Steinberg::TUID iid)
+{
+    void* result = nullptr;
+    return object != nullptr && object->queryInterface (iid, &result) == Steinberg::kResultOk
+               ? static_cast<Interface*> (result) : nullptr;
+}
+}
+
+TEST (Host, ProgramListHasOneProgramNamedAfterTheProduct)
+{
+    // The edit controller's unit information, as a VST3 host reads it: one
+    // program list with one program that carries a name.
+    using namespace Steinberg;
+    RawModule module;
+    ASSERT_NE (nullptr, module.factory) << dlerror();
+
+    PClassInfo componentClass {}, controllerClass {};
+    ASSERT_EQ (kResultOk, module.factory->getClassInfo (0, &componentClass));
+    ASSERT_EQ (kResultOk, module.factory->getClassInfo (1, &controllerClass));
+
+    Vst::IComponent* component = nullptr;
+    Vst::IEditController* controller = nullptr;
+    ASSERT_EQ (kResultOk, module.factory->createInstance (componentClass.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component)));
+    ASSERT_EQ (kResultOk, module.factory->createInstance (controllerClass.cid, Vst::IEditController::iid, reinterpret_cast<void**> (&controller)));
+    ASSERT_EQ (kResultOk, component->initialize (nullptr));
+    ASSERT_EQ (kResultOk, controller->initialize (nullptr));
+
+    auto* componentPoint = query<Vst::IConnectionPoint> (component, Vst::IConnectionPoint::iid);
+    auto* controllerPoint = query<Vst::IConnectionPoint> (controller, Vst::IConnectionPoint::iid);
+    ASSERT_NE (nullptr, componentPoint);
+    ASSERT_NE (nullptr, controllerPoint);
+    componentPoint->connect (controllerPoint);
+    controllerPoint->connect (componentPoint);
+
+    auto* units = query<Vst::IUnitInfo> (controller, Vst::IUnitInfo::iid);
+    ASSERT_NE (nullptr, units);
+
+    ASSERT_EQ (1, units->getProgramListCount());
+    Vst::ProgramListInfo list {};
+    ASSERT_EQ (kResultTrue, units->getProgramListInfo (0, list));
+    EXPECT_EQ (1, list.programCount);
+
+    Vst::String128 name {};
+    ASSERT_EQ (kResultTrue, units->getProgramName (list.id, 0, name));
+    EXPECT_EQ (juce::String ("Humbel"), fromString128 (name));
+
+    Vst::UnitInfo root {};
+    ASSERT_EQ (kResultTrue, units->getUnitInfo (0, root));
+    EXPECT_EQ (list.id, root.programListId) << "the root unit uses the list";
+
+    units->release();
+    componentPoint->disconnect (controllerPoint);
+    controllerPoint->disconnect (componentPoint);
+    componentPoint->release();
+    controllerPoint->release();
+    controller->terminate();
+    component->terminate();
+    controller->release();
+    component->release();
 }
 
 TEST (Host, DescriptionNamesAStereoEffect)
@@ -361,5 +434,95 @@ TEST (Host, EditorOpensInARealWindowTicksAndClosesCleanly)
 
     editor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    plugin->releaseResources();
+}
+
+TEST (Host, HostBypassPassesTheAudioAndDarkensTheColumns)
+{
+    // The framework's "Bypass" parameter, set by the host: the audio passes
+    // untouched and the window shows the lit display without columns, as
+    // with Enable off; the columns come back with processing.
+    auto plugin = loadPlugin();
+    ASSERT_NE (nullptr, plugin);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    auto* bypass = parameterNamed (*plugin, "Bypass");
+    ASSERT_NE (nullptr, bypass);
+
+    const bool window = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    if (window)
+    {
+        editor.reset (plugin->createEditorIfNeeded());
+        ASSERT_NE (nullptr, editor);
+        editor->addToDesktop (0);
+        editor->setTopLeftPosition (0, 0);
+        editor->setVisible (true);
+    }
+
+    juce::MidiBuffer midi;
+    int block = 0;
+    // Loud bass for a while; returns the largest change made to the audio.
+    auto play = [&]
+    {
+        float difference = 0.0f;
+        for (const int end = block + 40; block < end; ++block)
+        {
+            auto dry = toneBlock (2, block * blockSize);
+            dry.applyGain (1.6f);
+            auto wet = dry;
+            plugin->processBlock (wet, midi);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    difference = std::max (difference, std::abs (wet.getSample (c, i) - dry.getSample (c, i)));
+
+            if (window)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+        if (window)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        return difference;
+    };
+
+    const auto folder = juce::File (HUMBEL_SNAPSHOT_DIR);
+    folder.createDirectory();
+
+    EXPECT_GT (play(), 1e-3f) << "processing changes the audio";
+    juce::Image processing;
+    if (window)
+        processing = screenshot (folder.getChildFile ("host-processing.png"));
+
+    bypass->setValueNotifyingHost (1.0f);
+    EXPECT_EQ (0.0f, play()) << "bypassed: the audio passes bit for bit";
+    juce::Image bypassed;
+    if (window)
+        bypassed = screenshot (folder.getChildFile ("host-bypassed.png"));
+
+    bypass->setValueNotifyingHost (0.0f);
+    EXPECT_GT (play(), 1e-3f) << "processing again";
+
+    if (window)
+    {
+        ASSERT_TRUE (processing.isValid());
+        ASSERT_TRUE (bypassed.isValid());
+
+        const auto resources = juce::File (HUMBEL_RESOURCES_DIR);
+        juce::Image litDisplay (juce::Image::RGB, 350, 572, true);
+        {
+            juce::Graphics g (litDisplay);
+            g.drawImageAt (juce::ImageFileFormat::loadFrom (resources.getChildFile ("background.png")), 0, 0);
+            g.drawImageAt (juce::ImageFileFormat::loadFrom (resources.getChildFile ("display_lit.png")), 0, 0);
+        }
+
+        // The middle of the display, above the rings, where the two columns
+        // always pass whatever their width.
+        const juce::Rectangle<int> columns { 160, 170, 30, 220 };
+        EXPECT_LT (likeness (processing, litDisplay, columns), 0.5) << "processing: the columns are lit";
+        EXPECT_GT (likeness (bypassed, litDisplay, columns), 0.95) << "bypassed: no columns";
+    }
+
+    editor.reset();
+    if (window)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     plugin->releaseResources();
 }

@@ -27,20 +27,40 @@ TEST (ProcessorIdentity, NewInstanceReportsItsIdentityAndDefaults)
     EXPECT_EQ (nullptr, p.getBypassParameter());
     EXPECT_EQ (1, p.getNumPrograms());
     EXPECT_EQ (0, p.getCurrentProgram());
-    EXPECT_EQ (juce::String(), p.getProgramName (0));
     EXPECT_EQ (nullptr, p.peakHistory);
     EXPECT_EQ (1, p.peakHistorySize);
     EXPECT_EQ (0.0, p.numOfLEDsLeft.load());
     EXPECT_EQ (0.0, p.numOfLEDsRight.load());
 
-    p.setCurrentProgram (3);
-    p.changeProgramName (0, "renamed");
-    EXPECT_EQ (0, p.getCurrentProgram());
-    EXPECT_EQ (juce::String(), p.getProgramName (0));
-
     EXPECT_EQ (juce::String ("Input"), p.getBus (true, 0)->getName());
     EXPECT_EQ (juce::String ("Output"), p.getBus (false, 0)->getName());
     EXPECT_EQ (juce::AudioChannelSet::stereo(), p.getBus (true, 0)->getDefaultLayout());
+}
+
+TEST (ProcessorIdentity, OneNamedProgramThatChangesNothing)
+{
+    HumbelAudioProcessor p;
+    EXPECT_EQ (1, p.getNumPrograms());
+    EXPECT_EQ (juce::String ("Humbel"), p.getProgramName (0)) << "VST3 hosts require a name";
+    EXPECT_EQ (juce::String(), p.getProgramName (1));
+    EXPECT_EQ (juce::String(), p.getProgramName (-1));
+
+    p.changeProgramName (0, "renamed");
+    EXPECT_EQ (juce::String ("Humbel"), p.getProgramName (0));
+
+    // Hosts select the program again after restoring a session: the user's
+    // settings must survive it.
+    p.enableParam->setValueNotifyingHost (0.0f);
+    p.mainParam->setValueNotifyingHost (0.25f);
+    p.boostParam->setValueNotifyingHost (1.0f);
+    for (int index : { 0, 3, -1 })
+    {
+        p.setCurrentProgram (index);
+        EXPECT_EQ (0, p.getCurrentProgram());
+        EXPECT_FALSE (p.enableParam->get());
+        EXPECT_FLOAT_EQ (0.25f, p.mainParam->get());
+        EXPECT_TRUE (p.boostParam->get());
+    }
 }
 
 TEST (ProcessorIdentity, ParametersComeInOrderWithTheirDefaults)

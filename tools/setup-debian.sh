@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config ccache git python3
+    build-essential cmake pkg-config ccache git python3 patch
     juce-modules-source juce-tools
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     xvfb xauth imagemagick fonts-ipafont-gothic fonts-droid-fallback fonts-dejavu-core
