@@ -138,9 +138,9 @@ double Spectrum::energyBelow (double frequency) const
 
 BandEnergy::BandEnergy (double sampleRate, double edgeFrequency)
 {
-    // About 3 Hz per bin, whatever the rate.
+    // Under 1 Hz per bin at any rate, so the band edge is sharp.
     size = 1024;
-    while (size < sampleRate / 3.0)
+    while (size < sampleRate)
         size *= 2;
     hop = size / 4;
     bins = 0;

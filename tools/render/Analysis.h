@@ -30,7 +30,7 @@ struct Levels
 // overlap: the squared windows add up to a constant, and the signal is
 // padded with zeros at both ends, so every sample counts equally and the
 // energy below the Nyquist frequency is exactly the sum of squares. Bins are
-// about 3 Hz wide at any rate; the window keeps louder content above the
+// under 1 Hz wide at any rate; the window keeps louder content above the
 // edge from leaking in. Non-finite samples count as zero.
 class BandEnergy
 {

@@ -242,6 +242,10 @@ int main (int argc, char** argv)
     }
 
     // Both are complete: only now do they take the requested names.
+    if (! wavOutput.finish())
+        return fail ("cannot write " + wav.getFullPathName() + " (disk full?)");
+    if (! pngOutput.finish())
+        return fail ("cannot write " + png.getFullPathName() + " (disk full?)");
     if (! wavOutput.commit (o.force))
         return fail ("cannot write " + wav.getFullPathName() + " (disk full, or the name was taken meanwhile)");
     if (! pngOutput.commit (o.force))

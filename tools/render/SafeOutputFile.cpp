@@ -194,13 +194,19 @@ std::unique_ptr<juce::OutputStream> SafeOutputFile::createStream()
     return std::make_unique<LockedFileStream> (*this);
 }
 
+bool SafeOutputFile::finish()
+{
+    finished = descriptor >= 0 && ! writeFailed && ::fsync (descriptor) == 0;
+    return finished;
+}
+
 bool SafeOutputFile::commit (bool replace)
 {
     if (descriptor < 0)
         return false;
 
     const auto from = temporary.getFullPathName(), to = target.getFullPathName();
-    bool ok = ! writeFailed && ::fsync (descriptor) == 0;
+    bool ok = finished || finish();
     bool linked = false;
 
     if (ok)

@@ -26,9 +26,14 @@ public:
     // be deleted before commit(); write errors are remembered here.
     std::unique_ptr<juce::OutputStream> createStream();
 
-    // Syncs the data to disk and renames the temporary file to the target;
-    // with replace false an existing target is left alone. False with the
-    // temporary file removed if anything failed, including an earlier write.
+    // Whether every write succeeded and the data reached the disk (fsync).
+    // Call for every output before committing any, so that none takes its
+    // name when another failed.
+    bool finish();
+
+    // Renames the finished temporary file to the target; with replace false
+    // an existing target is left alone. False with the temporary file
+    // removed if that or finish() failed.
     bool commit (bool replace);
 
     // Removes the partial files that earlier renders to this target left
@@ -43,6 +48,7 @@ private:
     int slot = -1;
     bool committed = false;
     bool writeFailed = false;
+    bool finished = false;
 
     friend class LockedFileStream;
     JUCE_DECLARE_NON_COPYABLE (SafeOutputFile)
