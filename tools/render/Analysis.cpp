@@ -144,7 +144,7 @@ BandEnergy::BandEnergy (double sampleRate, double edgeFrequency)
         size *= 2;
     hop = size / 4;
     bins = 0;
-    while ((double) (bins + 1) * sampleRate / size < edgeFrequency && bins + 1 < size / 2)
+    while ((double) (bins + 1) * sampleRate / size < edgeFrequency && bins < size / 2)
         ++bins;
 
     window.resize ((size_t) size);
@@ -192,8 +192,10 @@ void BandEnergy::analyseFrame()
     // of their energies over a band symmetric around 0 is the energy of the
     // packed transform over that band.
     double sum = std::norm (work[0]);
-    for (int k = 1; k <= bins; ++k)
+    for (int k = 1; k <= std::min (bins, size / 2 - 1); ++k)
         sum += std::norm (work[(size_t) k]) + std::norm (work[(size_t) (size - k)]);
+    if (bins == size / 2)
+        sum += std::norm (work[(size_t) bins]);   // the Nyquist bin is its own mirror
 
     // Squared Hann windows at a quarter-size hop add up to 1.5.
     total += sum / (1.5 * size);
