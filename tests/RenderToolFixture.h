@@ -236,10 +236,11 @@ inline double figure (const std::string& text, const std::string& label, int ind
     words.addTokens (line.replace (":", " "), " ", "");
     words.removeEmptyStrings();
     int found = 0;
-    for (const auto& w : words)
+    for (auto w : words)
     {
+        w = w.trimCharactersAtStart ("(").trimCharactersAtEnd ("%)");
         const bool infinite = w == "-inf" || w == "+inf";
-        if (infinite || (w.containsAnyOf ("0123456789") && w.trimCharactersAtEnd ("%").containsOnly ("+-.0123456789")))
+        if (infinite || (w.containsAnyOf ("0123456789") && w.containsOnly ("+-.0123456789")))
             if (found++ == index)
                 return infinite ? (w[0] == '-' ? -INFINITY : INFINITY) : w.getDoubleValue();
     }

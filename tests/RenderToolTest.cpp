@@ -4,6 +4,7 @@
 #include "PluginProcessor.h"
 #include "RenderToolFixture.h"
 
+#include <array>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -15,8 +16,9 @@ using namespace RenderToolFixture;
 
 namespace
 {
+// leds, if given, counts the blocks by the LED steps the window would light.
 juce::AudioBuffer<float> processInProcess (const juce::AudioBuffer<float>& input, double rate, int block,
-                                           float level, bool bassOn, bool boost)
+                                           float level, bool bassOn, bool boost, std::array<long long, 11>* leds = nullptr)
 {
     HumbelAudioProcessor p;
     const int channels = input.getNumChannels();
@@ -34,6 +36,8 @@ juce::AudioBuffer<float> processInProcess (const juce::AudioBuffer<float>& input
         const int n = std::min (block, output.getNumSamples() - start);
         juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), channels, start, n);
         p.processBlock (view, midi);
+        if (leds != nullptr)
+            ++(*leds)[(size_t) std::max (p.numOfLEDsLeft.load(), p.numOfLEDsRight.load())];
     }
     return output;
 }
@@ -67,6 +71,26 @@ TEST_F (RenderTool, OutputEqualsTheInProcessProcessorBitForBit)
         for (int ch = 0; ch < channels; ++ch)
             ASSERT_EQ (0, std::memcmp (expected.getReadPointer (ch), rendered.getReadPointer (ch), sizeof (float) * (size_t) expected.getNumSamples()))
                 << c.channels << " channels at " << c.rate << " Hz, channel " << ch;
+    }
+}
+
+TEST_F (RenderTool, TheLedSpreadIsWhatTheWindowsMetersShow)
+{
+    const auto input = music (2, 48000 * 3, 48000);
+    writeFloatWav (dir.getChildFile ("in.wav"), input, 48000);
+    const auto r = run ({ path ("in.wav"), "-o", path ("out.wav"), "--level", "0.2", "--block", "256" });
+    ASSERT_EQ (0, r.exitCode) << r.err;
+
+    std::array<long long, 11> leds {};
+    processInProcess (input, 48000, 256, 0.2f, true, false, &leds);
+    const long long blocks = (48000 * 3 + 255) / 256;
+    EXPECT_EQ ((double) blocks, figure (r.out, "output blocks by LED steps lit (of"));
+
+    for (int step = 1; step <= 10; ++step)
+    {
+        char label[16];
+        std::snprintf (label, sizeof (label), "\n  %2d  ", step);
+        EXPECT_NEAR (100.0 * (double) leds[(size_t) step] / (double) blocks, figure (r.out, label), 0.051) << step << "\n" << r.out;
     }
 }
 
