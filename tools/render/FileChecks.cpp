@@ -25,7 +25,7 @@ std::string lowerCase (std::string s)
 const char* kindOf (mode_t mode)
 {
     if (S_ISDIR (mode))  return "is a directory";
-    if (S_ISFIFO (mode)) return "is a named pipe (FIFO); humbel-render reads regular files only, as it needs to seek";
+    if (S_ISFIFO (mode)) return "is a named pipe (FIFO), not a regular file";
     if (S_ISSOCK (mode)) return "is a socket, not a regular file";
     if (S_ISCHR (mode) || S_ISBLK (mode)) return "is a device, not a regular file";
     return "is not a regular file";
@@ -48,6 +48,8 @@ std::string checkInput (const std::string& path)
     struct stat info {};
     if (::stat (path.c_str(), &info) != 0)
         return "no such file: " + path;
+    if (S_ISFIFO (info.st_mode))
+        return path + " " + kindOf (info.st_mode) + "; humbel-render reads regular files only, as it needs to seek";
     if (! S_ISREG (info.st_mode))
         return path + " " + kindOf (info.st_mode);
     return {};
