@@ -336,6 +336,24 @@ TEST_F (RenderTool, ATruncatedOrLyingWavStopsAtTheRealEndOfItsData)
         }
     }
 
+    // An AIFF cut short (sox writes it): the frames that are there, and only those.
+    std::vector<int32_t> ints;
+    for (int i = 0; i < 20000; ++i)
+        ints.push_back ((int32_t) ((i * 7919) % 65536) - 32768);
+    writeIntWav (dir.getChildFile ("ints.wav"), ints, 2, 16, 44100);
+    ASSERT_EQ (0, std::system (("sox '" + path ("ints.wav") + "' '" + path ("ints.aiff") + "'").c_str()));
+    juce::MemoryBlock aiff;
+    ASSERT_TRUE (dir.getChildFile ("ints.aiff").loadFileAsData (aiff));
+    ASSERT_TRUE (dir.getChildFile ("cut.aiff").replaceWithData (aiff.getData(), 3000));
+    {
+        const auto r = run ({ path ("cut.aiff"), "-o", path ("out.wav"), "--force", "--enable", "off", "--bits", "16" });
+        EXPECT_EQ (2, r.exitCode) << r.err;
+        const auto out = readWav (dir.getChildFile ("out.wav"));
+        EXPECT_LE (out.frames(), (3000 - 54) / 4) << "no more than the bytes after the smallest header";
+        EXPECT_GE (out.frames(), (3000 - 200) / 4);
+        EXPECT_EQ (readWav (dir.getChildFile ("ints.wav")).data.substr (0, out.data.size()), out.data);
+    }
+
     // A whole file is not truncated.
     const auto r = run ({ path ("full.wav"), "-o", path ("out.wav"), "--force" });
     EXPECT_EQ (0, r.exitCode);
