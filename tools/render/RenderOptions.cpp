@@ -54,7 +54,7 @@ const char* RenderOptions::usage()
            "\n"
            "Exit status: 0 done; 1 error, nothing written; 2 the input is truncated (its\n"
            "header promises more than the file holds): the part that is there was rendered\n"
-           "and written, unless --accept-truncated.\n";
+           "and written; --accept-truncated makes this 0.\n";
 }
 
 std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args, juce::String& error)
