@@ -354,6 +354,32 @@ TEST_F (RenderTool, ATruncatedOrLyingWavStopsAtTheRealEndOfItsData)
         EXPECT_EQ (readWav (dir.getChildFile ("ints.wav")).data.substr (0, out.data.size()), out.data);
     }
 
+    // A FLAC file cut short: as many frames as sox can decode from it.
+    {
+        std::vector<int32_t> tone;
+        for (int i = 0; i < 2 * 441000; ++i)
+            tone.push_back ((int32_t) std::lround (9000.0 * std::sin (0.01 * i) + (i * 7) % 300));
+        writeIntWav (dir.getChildFile ("tone.wav"), tone, 2, 16, 44100);
+        ASSERT_EQ (0, std::system (("sox '" + path ("tone.wav") + "' '" + path ("tone.flac") + "'").c_str()));
+        juce::MemoryBlock flac;
+        ASSERT_TRUE (dir.getChildFile ("tone.flac").loadFileAsData (flac));
+        ASSERT_TRUE (dir.getChildFile ("cut.flac").replaceWithData (flac.getData(), flac.getSize() / 3));
+        std::system (("sox '" + path ("cut.flac") + "' -t raw '" + path ("cut.raw") + "' 2>/dev/null").c_str());
+        const auto soxFrames = (int) (dir.getChildFile ("cut.raw").getSize() / 4);
+        ASSERT_GT (soxFrames, 0);
+
+        const auto r = run ({ path ("cut.flac"), "-o", path ("out.wav"), "--force", "--enable", "off", "--bits", "16" });
+        EXPECT_EQ (2, r.exitCode) << r.err;
+        EXPECT_NE (std::string::npos, r.err.find ("holds " + std::to_string (soxFrames))) << r.err;
+        const auto out = readWav (dir.getChildFile ("out.wav"));
+        EXPECT_EQ (soxFrames, out.frames());
+        EXPECT_EQ (readWav (dir.getChildFile ("tone.wav")).data.substr (0, out.data.size()), out.data);
+
+        const auto whole = run ({ path ("tone.flac"), "-o", path ("out.wav"), "--force", "--quiet" });
+        EXPECT_EQ (0, whole.exitCode) << whole.err;
+        EXPECT_EQ (441000, readWav (dir.getChildFile ("out.wav")).frames());
+    }
+
     // A whole file is not truncated.
     const auto r = run ({ path ("full.wav"), "-o", path ("out.wav"), "--force" });
     EXPECT_EQ (0, r.exitCode);

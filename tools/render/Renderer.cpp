@@ -16,7 +16,10 @@ struct ReaderSource : SampleSource
     {
         claimed = reader->lengthInSamples;
         const int bytesPerFrame = (int) (reader->numChannels * reader->bitsPerSample / 8);
-        const auto present = InputExtent::framesPresent (file.getFullPathName().toStdString(), bytesPerFrame);
+        const auto path = file.getFullPathName().toStdString();
+        auto present = InputExtent::framesPresent (path, bytesPerFrame);
+        if (present < 0)
+            present = InputExtent::flacFramesDecodable (path, claimed);
         available = present >= 0 ? std::min (claimed, present) : claimed;
     }
 
