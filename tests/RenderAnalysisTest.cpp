@@ -1,5 +1,6 @@
 #include "Analysis.h"
 #include "RenderOptions.h"
+#include "SampleConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,143 @@ TEST (RenderAnalysis, LevelsAndLedSpreadFollowTheBlocks)
     EXPECT_EQ (2, leds.blocks[1]) << "silence lights one step";
 }
 
+TEST (RenderAnalysis, BandEnergyBelowNyquistIsTheSumOfSquares)
+{
+    // Every sample counts the same, the first and last included, whatever
+    // the length against the transform size (65536 at 48 kHz).
+    juce::Random random (5);
+    for (int length : { 1, 1000, 16384, 65536, 100003 })
+    {
+        std::vector<float> left ((size_t) length), right ((size_t) length);
+        double sum = 0.0;
+        for (int i = 0; i < length; ++i)
+        {
+            left[(size_t) i] = random.nextFloat() - 0.5f;
+            right[(size_t) i] = i == length - 1 ? 1.0f : 0.25f * (random.nextFloat() - 0.5f);
+            sum += (double) left[(size_t) i] * left[(size_t) i] + (double) right[(size_t) i] * right[(size_t) i];
+        }
+
+        Analysis::BandEnergy all (48000.0, 24001.0);
+        const float* ch[] = { left.data(), right.data() };
+        for (int start = 0; start < length; start += 777)
+        {
+            const float* part[] = { ch[0] + start, ch[1] + start };
+            all.add (part, 2, std::min (777, length - start));
+        }
+        all.finish();
+        EXPECT_NEAR (1.0, all.energy() / sum, 1e-9) << length;
+    }
+}
+
+TEST (RenderAnalysis, BandEnergyHoldsWhatLiesBelowTheEdgeOnly)
+{
+    // Tones well inside and outside the band, faded in and out over 0.3 s
+    // (an abrupt start has energy at every frequency). The band must hold
+    // the energy of the low tones, and a tone 40 dB louder just above the
+    // edge must not leak in.
+    const double rate = 44100.0;
+    const int n = 3 * 44100, fade = (int) (0.3 * rate);
+    struct Case { std::vector<std::pair<double, double>> low, high; };
+    const Case cases[] = {
+        { { { 60.0, 0.5 } }, {} },
+        { { { 60.0, 0.5 } }, { { 1000.0, 0.5 } } },
+        { { { 40.0, 0.01 } }, { { 170.0, 1.0 } } },
+        { { { 130.0, 0.01 } }, { { 160.0, 1.0 } } },
+        { {}, { { 300.0, 1.0 } } },
+    };
+
+    auto render = [&] (const std::vector<std::pair<double, double>>& tones)
+    {
+        std::vector<float> x ((size_t) n, 0.0f);
+        for (const auto& [f, a] : tones)
+        {
+            const auto tone = sine (f, a, rate, n);
+            for (size_t i = 0; i < x.size(); ++i)
+                x[i] += tone[i];
+        }
+        for (int i = 0; i < fade; ++i)
+        {
+            const auto g = (float) (0.5 - 0.5 * std::cos (pi * i / fade));
+            x[(size_t) i] *= g;
+            x[(size_t) (n - 1 - i)] *= g;
+        }
+        return x;
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto low = render (c.low);
+        double expected = 0.0;
+        for (float v : low)
+            expected += (double) v * v;
+
+        auto x = render (c.high);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] += low[i];
+
+        Analysis::BandEnergy band (rate, 150.0);
+        const float* ch[] = { x.data() };
+        band.add (ch, 1, n);
+        band.finish();
+
+        if (expected > 0.0)
+            EXPECT_NEAR (0.0, 10.0 * std::log10 (band.energy() / expected), 0.01) << c.low.back().first;
+        else
+            EXPECT_LT (band.energy(), 1e-8 * n) << "a tone above the edge alone";
+    }
+}
+
+TEST (SampleConversion, EveryIntegerUpTo24BitsSurvivesTheFloatBus)
+{
+    for (int bits : { 8, 16 })
+    {
+        const int32_t top = 1 << (bits - 1);
+        for (int32_t v = -top; v < top; ++v)
+        {
+            const int32_t left = (int32_t) ((uint32_t) v << (32 - bits));
+            bool clipped = true;
+            ASSERT_EQ (left, SampleConversion::toLeftJustified (SampleConversion::fromLeftJustified (left), bits, clipped)) << v;
+            ASSERT_FALSE (clipped);
+        }
+    }
+
+    // 24 bits: both ends, around zero and a stride through the rest.
+    for (int64_t v = -(1 << 23); v < (1 << 23); v += (v > -(1 << 23) + 300 && v < (1 << 23) - 300 && std::abs (v) > 300) ? 997 : 1)
+    {
+        const int32_t left = (int32_t) ((uint32_t) v << 8);
+        bool clipped = true;
+        ASSERT_EQ (left, SampleConversion::toLeftJustified (SampleConversion::fromLeftJustified (left), 24, clipped)) << v;
+        ASSERT_FALSE (clipped);
+    }
+}
+
+TEST (SampleConversion, FloatsAreRoundedAndClippedToTheRange)
+{
+    struct Case { float in; int bits; int32_t right; bool clipped; };
+    const Case cases[] = {
+        { 0.5f, 16, 16384, false },
+        { 1.0f, 16, 32767, true },           // +1.0 is one step past the top
+        { -1.0f, 16, -32768, false },
+        { -1.5f, 24, -8388608, true },
+        { 2.0f, 24, 8388607, true },
+        { 1.5f / 32768.0f, 16, 2, false },   // a tie goes to even
+        { 2.5f / 32768.0f, 16, 2, false },
+        { -0.4f / 32768.0f, 16, 0, false },
+        { INFINITY, 16, 32767, true },
+        { -INFINITY, 16, -32768, true },
+        { NAN, 16, 0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        bool clipped = ! c.clipped;
+        const auto left = SampleConversion::toLeftJustified (c.in, c.bits, clipped);
+        EXPECT_EQ (c.right, left >> (32 - c.bits)) << c.in;
+        EXPECT_EQ (0, left & ((1LL << (32 - c.bits)) - 1)) << "left-justified";
+        EXPECT_EQ (c.clipped, clipped) << c.in;
+    }
+}
+
 TEST (RenderOptions, ParsesEveryOptionAndRefusesBadValues)
 {
     juce::String error;
@@ -94,6 +232,8 @@ TEST (RenderOptions, ParsesEveryOptionAndRefusesBadValues)
     EXPECT_EQ (64, o->blockSize);
     EXPECT_EQ (24, o->bitDepth);
     EXPECT_TRUE (o->force);
+    EXPECT_FALSE (o->acceptTruncated);
+    EXPECT_TRUE (RenderOptions::parse ({ "in.wav", "--accept-truncated" }, error)->acceptTruncated);
     EXPECT_EQ (juce::String ("x.wav"), o->resolvedOutput().getFileName());
 
     const auto defaults = RenderOptions::parse ({ "song.flac" }, error);
@@ -104,7 +244,8 @@ TEST (RenderOptions, ParsesEveryOptionAndRefusesBadValues)
     for (const auto& bad : std::vector<juce::StringArray> {
              { "--level", "-0.1" }, { "--level", "1.0001" }, { "--level", "nan" }, { "--level" },
              { "--block", "2.5" }, { "--block", "65537" }, { "--bits", "20" }, { "--bass", "ON" },
-             { "--enable", "yes" }, { "a.wav", "b.wav" }, { "--what" } })
+             { "--enable", "yes" }, { "a.wav", "b.wav" }, { "--what" }, { "-o", "" }, { "-o", "folder/" },
+             { "" }, { "--plugin", "" } })
     {
         error = {};
         EXPECT_FALSE (RenderOptions::parse (bad, error).has_value()) << bad.joinIntoString (" ");

@@ -7,6 +7,7 @@ packages=(
     build-essential cmake pkg-config ccache git python3 patch
     juce-modules-source juce-tools
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+    libebur128-dev sox
     xvfb xauth imagemagick fonts-ipafont-gothic fonts-droid-fallback fonts-dejavu-core
 )
 

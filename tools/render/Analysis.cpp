@@ -2,6 +2,8 @@
 
 #include "MeterMappings.h"
 
+#include <ebur128.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,7 +33,13 @@ void Levels::add (const float* const* channels, int numChannels, int numSamples)
         for (int i = 0; i < numSamples; ++i)
         {
             const double x = channels[c][i];
+            if (! std::isfinite (x))
+            {
+                ++nonFinite;
+                continue;
+            }
             peak = std::max (peak, std::abs (x));
+            aboveFullScale += std::abs (x) > 1.0 ? 1 : 0;
             sumOfSquares += x * x;
         }
     count += (long long) numChannels * numSamples;
@@ -126,6 +134,128 @@ double Spectrum::energyBelow (double frequency) const
     for (size_t k = 1; k < power.size() && (double) k * sampleRate / size < frequency; ++k)
         sum += power[k];
     return frames > 0 ? sum / (double) frames : 0.0;
+}
+
+BandEnergy::BandEnergy (double sampleRate, double edgeFrequency)
+{
+    // Under 1 Hz per bin at any rate, so the band edge is sharp.
+    size = 1024;
+    while (size < sampleRate)
+        size *= 2;
+    hop = size / 4;
+    bins = 0;
+    while ((double) (bins + 1) * sampleRate / size < edgeFrequency && bins < size / 2)
+        ++bins;
+
+    window.resize ((size_t) size);
+    for (int i = 0; i < size; ++i)
+        window[(size_t) i] = 0.5 - 0.5 * std::cos (2.0 * pi * i / size);
+
+    ring.assign ((size_t) size, {});
+    work.resize ((size_t) size);
+    filled = size - hop;   // the zeros before the first sample
+}
+
+void BandEnergy::add (const float* const* channels, int numChannels, int numSamples)
+{
+    auto finite = [] (float x) { return std::isfinite (x) ? (double) x : 0.0; };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        ring[(size_t) filled++] = { finite (channels[0][i]), numChannels > 1 ? finite (channels[1][i]) : 0.0 };
+        if (filled == size)
+            analyseFrame();
+    }
+    samples += numSamples;
+}
+
+void BandEnergy::finish()
+{
+    // Frames start every hop from 3 hops before the first sample; go on
+    // until one starts past the last sample.
+    while (samples > 0 && (framesDone - 3) * hop <= samples - 1)
+    {
+        std::fill (ring.begin() + filled, ring.end(), std::complex<double>());
+        filled = size;
+        analyseFrame();
+    }
+}
+
+void BandEnergy::analyseFrame()
+{
+    for (int i = 0; i < size; ++i)
+        work[(size_t) i] = ring[(size_t) i] * window[(size_t) i];
+
+    fft (work);
+
+    // With two real channels packed as real and imaginary parts, the sum
+    // of their energies over a band symmetric around 0 is the energy of the
+    // packed transform over that band.
+    double sum = std::norm (work[0]);
+    for (int k = 1; k <= std::min (bins, size / 2 - 1); ++k)
+        sum += std::norm (work[(size_t) k]) + std::norm (work[(size_t) (size - k)]);
+    if (bins == size / 2)
+        sum += std::norm (work[(size_t) bins]);   // the Nyquist bin is its own mirror
+
+    // Squared Hann windows at a quarter-size hop add up to 1.5.
+    total += sum / (1.5 * size);
+
+    std::copy (ring.begin() + hop, ring.end(), ring.begin());
+    filled = size - hop;
+    ++framesDone;
+}
+
+struct Loudness::State
+{
+    ebur128_state* meter = nullptr;
+    int channels = 0;
+};
+
+Loudness::Loudness (int numChannels, double sampleRate) : state (std::make_unique<State>())
+{
+    state->channels = numChannels;
+    state->meter = ebur128_init ((unsigned int) numChannels, (unsigned long) std::lround (sampleRate),
+                                 EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+}
+
+Loudness::~Loudness()
+{
+    if (state->meter != nullptr)
+        ebur128_destroy (&state->meter);
+}
+
+void Loudness::add (const float* const* channels, int numChannels, int numSamples)
+{
+    if (state->meter == nullptr)
+        return;
+    interleaved.resize ((size_t) numChannels * (size_t) numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float x = channels[c][i];
+            interleaved[(size_t) (i * numChannels + c)] = std::isfinite (x) ? x : 0.0f;
+        }
+    ebur128_add_frames_float (state->meter, interleaved.data(), (size_t) numSamples);
+}
+
+double Loudness::integratedLufs() const
+{
+    double lufs = 0.0;
+    if (state->meter == nullptr || ebur128_loudness_global (state->meter, &lufs) != EBUR128_SUCCESS)
+        return -INFINITY;
+    return lufs;
+}
+
+double Loudness::truePeakDb() const
+{
+    double peak = 0.0;
+    for (int c = 0; state->meter != nullptr && c < state->channels; ++c)
+    {
+        double p = 0.0;
+        if (ebur128_true_peak (state->meter, (unsigned int) c, &p) == EBUR128_SUCCESS)
+            peak = std::max (peak, p);
+    }
+    return toDb (peak);
 }
 
 Envelope::Envelope (long long total, int columns)

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <complex>
+#include <memory>
 #include <vector>
 
 // Measurements taken while audio streams through: levels, an averaged
@@ -9,7 +10,8 @@
 // Plain C++ so it can be tested without a plug-in.
 namespace Analysis
 {
-// Peak and RMS over everything fed in, all channels together.
+// Peak and RMS over everything fed in, all channels together. Samples that
+// are not finite (NaN, infinities) are counted apart and left out.
 struct Levels
 {
     void add (const float* const* channels, int numChannels, int numSamples);
@@ -19,6 +21,62 @@ struct Levels
     double peak = 0.0;
     double sumOfSquares = 0.0;
     long long count = 0;
+    long long nonFinite = 0;
+    long long aboveFullScale = 0;   // magnitude above 1.0
+};
+
+// The energy (sum of squares, all channels) of the part of the signal below
+// a frequency. Short-time spectra with a periodic Hann window at 75 %
+// overlap: the squared windows add up to a constant, and the signal is
+// padded with zeros at both ends, so every sample counts equally and the
+// energy below the Nyquist frequency is exactly the sum of squares. Bins are
+// under 1 Hz wide at any rate; the window keeps louder content above the
+// edge from leaking in. Non-finite samples count as zero.
+class BandEnergy
+{
+public:
+    BandEnergy (double sampleRate, double edgeFrequency);
+
+    // Up to two channels: they share one complex transform.
+    void add (const float* const* channels, int numChannels, int numSamples);
+
+    // Analyses the frames that still cover the last samples; call once at the end.
+    void finish();
+
+    double energy() const { return total; }
+    int getSize() const { return size; }
+
+private:
+    void analyseFrame();
+
+    int size, hop, bins;
+    std::vector<double> window;
+    std::vector<std::complex<double>> ring, work;
+    int filled;
+    long long samples = 0, framesDone = 0;
+    double total = 0.0;
+};
+
+// Integrated loudness (LUFS) and true peak as libebur128 measures them
+// (ITU-R BS.1770 / EBU R128; a mono signal counts as one loudspeaker).
+// Non-finite samples are measured as zero.
+class Loudness
+{
+public:
+    Loudness (int numChannels, double sampleRate);
+    ~Loudness();
+    Loudness (const Loudness&) = delete;
+    Loudness& operator= (const Loudness&) = delete;
+
+    void add (const float* const* channels, int numChannels, int numSamples);
+
+    double integratedLufs() const;   // -inf when the gates leave nothing
+    double truePeakDb() const;       // dBTP, largest of all channels
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+    std::vector<float> interleaved;
 };
 
 // Averaged power spectrum (Welch: Hann window, half overlap) of the channel

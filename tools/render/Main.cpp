@@ -1,5 +1,6 @@
 // humbel-render: renders audio files through the Humbel VST3 bundle, loaded
 // the way a DAW loads it, and shows what it did.
+#include "FileChecks.h"
 #include "PluginHost.h"
 #include "Progress.h"
 #include "RenderOptions.h"
@@ -9,6 +10,7 @@
 #include "TestSignals.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace
 {
@@ -50,14 +52,29 @@ juce::String bassName (RenderOptions::BassMode m)
     return m == RenderOptions::BassMode::off ? "off" : m == RenderOptions::BassMode::on ? "on" : "boost";
 }
 
+juce::String db (double x, int places = 1)
+{
+    return std::isfinite (x) ? juce::String (x, places) : juce::String (x > 0 ? "+inf" : "-inf");
+}
+
 void printSummary (const RenderReport& r, const juce::File& wav, const juce::File& png)
 {
-    auto db = [] (double x) { return std::isfinite (x) ? juce::String (x, 1) : juce::String ("-inf"); };
+    auto row = [] (const char* name, double in, double out)
+    {
+        std::printf ("%-20s %8s   %8s\n", name, db (in).toRawUTF8(), db (out).toRawUTF8());
+    };
 
-    std::printf ("                 input     output\n");
-    std::printf ("peak (dBFS)   %8s   %8s\n", db (r.inLevels.peakDb()).toRawUTF8(), db (r.outLevels.peakDb()).toRawUTF8());
-    std::printf ("RMS (dBFS)    %8s   %8s\n", db (r.inLevels.rmsDb()).toRawUTF8(), db (r.outLevels.rmsDb()).toRawUTF8());
-    std::printf ("bass energy below 150 Hz: %+.1f dB\n", ReportImage::bassGainDb (r));
+    std::printf ("%-20s %8s   %8s\n", "", "input", "output");
+    row ("sample peak (dBFS)", r.inLevels.peakDb(), r.outLevels.peakDb());
+    row ("true peak (dBTP)", r.inLoudness.truePeakDb(), r.outLoudness.truePeakDb());
+    row ("RMS (dBFS)", r.inLevels.rmsDb(), r.outLevels.rmsDb());
+    row ("loudness (LUFS)", r.inLoudness.integratedLufs(), r.outLoudness.integratedLufs());
+    std::printf ("energy below 150 Hz, output over input: %s\n", ReportImage::formatGain (r.bassGainDb()).toRawUTF8());
+
+    if (r.outputBits == 32)
+        std::printf ("samples above full scale: %lld (kept by the 32-bit float output)\n", r.outLevels.aboveFullScale);
+    else
+        std::printf ("samples clipped at full scale in the %d-bit output: %lld\n", r.outputBits, r.clippedInOutput);
 
     std::printf ("output blocks by LED steps lit (of %lld):\n", r.leds.total);
     for (int step = 0; step <= 10; ++step)
@@ -72,6 +89,11 @@ void printSummary (const RenderReport& r, const juce::File& wav, const juce::Fil
                  r.seconds > 0.0 ? r.audioSeconds / r.seconds : 0.0, r.audioSeconds, r.seconds);
     std::printf ("wrote %s\n", wav.getFullPathName().toRawUTF8());
     std::printf ("wrote %s\n", png.getFullPathName().toRawUTF8());
+}
+
+void warn (const juce::String& message)
+{
+    std::fprintf (stderr, "humbel-render: warning: %s\n", message.toRawUTF8());
 }
 
 int runBench (const RenderOptions& o)
@@ -92,7 +114,7 @@ int runBench (const RenderOptions& o)
                 return fail (error);
 
             auto source = SampleSource::fromBuffer (noise, rate);
-            RenderReport report (rate, source->length(), 16);
+            RenderReport report (rate, 2, source->length(), 16);
             if (! render (*plugin, *source, block, nullptr, report, {}, error))
                 return fail (error);
 
@@ -129,6 +151,26 @@ int main (int argc, char** argv)
     if (o.bench)
         return runBench (o);
 
+    // Everything that could refuse the job is checked before any work.
+    const auto wav = o.resolvedOutput();
+    const auto png = wav.withFileExtension ("png");
+    std::optional<FileChecks::Identity> inputIdentity;
+
+    if (o.input != juce::File())
+    {
+        const auto problem = FileChecks::checkInput (o.input.getFullPathName().toStdString());
+        if (! problem.empty())
+            return fail (problem);
+        inputIdentity = FileChecks::identityOf (o.input.getFullPathName().toStdString());
+    }
+
+    {
+        const std::string outputs[2] = { wav.getFullPathName().toStdString(), png.getFullPathName().toStdString() };
+        const auto problem = FileChecks::checkOutputs (outputs, inputIdentity, o.force);
+        if (! problem.empty())
+            return fail (problem);
+    }
+
     // The source: the input file, or the demo clip.
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -136,9 +178,6 @@ int main (int argc, char** argv)
 
     if (o.input != juce::File())
     {
-        if (! o.input.existsAsFile())
-            return fail ("no such file: " + o.input.getFullPathName());
-
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (o.input));
         if (reader == nullptr)
             return fail ("cannot read " + o.input.getFullPathName() + ": not a supported audio file (WAV, AIFF, FLAC, Ogg)");
@@ -147,35 +186,30 @@ int main (int argc, char** argv)
         if (reader->sampleRate < 8000.0 || reader->sampleRate > 384000.0)
             return fail (o.input.getFileName() + " has a sample rate of " + juce::String (reader->sampleRate) + " Hz; 8000 to 384000 Hz are supported");
 
-        source = SampleSource::fromReader (std::move (reader));
+        source = SampleSource::fromReader (std::move (reader), o.input);
     }
     else
     {
         source = SampleSource::fromBuffer (TestSignals::demoClip (demoSampleRate), demoSampleRate);
     }
 
-    const auto wav = o.resolvedOutput();
-    const auto png = wav.withFileExtension ("png");
-
-    if (o.input != juce::File() && (wav == o.input || png == o.input))
-        return fail ("the output would overwrite the input " + o.input.getFullPathName());
-    if (! wav.getParentDirectory().isDirectory())
-        return fail ("no such folder for the output: " + wav.getParentDirectory().getFullPathName());
-    for (const auto& f : { wav, png })
-        if (f.exists() && ! o.force)
-            return fail (f.getFullPathName() + " exists; use --force to replace it");
-
     auto plugin = loadPlugin (o, source->sampleRate(), source->numChannels(), error);
     if (plugin == nullptr || ! applySettings (*plugin, o, error))
         return fail (error);
 
-    SafeOutputFile output (wav);
+    // Partial files of earlier renders to these names that no render holds.
+    const int leftovers = SafeOutputFile::removeLeftovers (wav) + SafeOutputFile::removeLeftovers (png);
+    if (leftovers > 0 && ! o.quiet)
+        std::fprintf (stderr, "humbel-render: removed %d partial file%s left by an interrupted render\n",
+                      leftovers, leftovers == 1 ? "" : "s");
+
+    SafeOutputFile wavOutput (wav);
+    if (! wavOutput.isOpen())
+        return fail ("cannot write in " + wav.getParentDirectory().getFullPathName());
+
     std::unique_ptr<juce::AudioFormatWriter> writer;
     {
-        auto stream = std::make_unique<juce::FileOutputStream> (output.getTemporary());
-        if (! stream->openedOk())
-            return fail ("cannot write in " + wav.getParentDirectory().getFullPathName());
-
+        auto stream = wavOutput.createStream();
         juce::WavAudioFormat wavFormat;
         writer.reset (wavFormat.createWriterFor (stream.get(), source->sampleRate(), (unsigned int) source->numChannels(),
                                                  o.bitDepth, {}, 0));
@@ -184,27 +218,57 @@ int main (int argc, char** argv)
         stream.release();   // the writer owns it now
     }
 
-    RenderReport report (source->sampleRate(), source->length(), ReportImage::waveformColumns);
+    RenderReport report (source->sampleRate(), source->numChannels(), source->length(), ReportImage::waveformColumns);
     Progress progress (! o.quiet);
 
     if (! render (*plugin, *source, o.blockSize, writer.get(), report,
                   [&progress] (double f) { progress.update (f); }, error))
         return fail (error);
 
-    writer.reset();   // flushes and closes the file
-    if (! output.commit())
-        return fail ("cannot move the finished file to " + wav.getFullPathName());
+    writer.reset();   // writes the header and flushes
 
     const auto title = "Humbel: " + (o.input != juce::File() ? o.input.getFileName() : juce::String ("demo clip (kick and bass line)"));
     const auto settings = "Level " + juce::String (o.level, 3) + ", bass " + bassName (o.bass) + ", effect "
                           + (o.enable ? "on" : "off") + ", " + juce::String (source->sampleRate(), 0) + " Hz, "
                           + (source->numChannels() == 1 ? "mono" : "stereo") + ", block " + juce::String (o.blockSize);
 
-    if (! ReportImage::writePng (ReportImage::draw (report, title, settings), png))
-        return fail ("cannot write " + png.getFullPathName());
+    SafeOutputFile pngOutput (png);
+    if (! pngOutput.isOpen())
+        return fail ("cannot write in " + png.getParentDirectory().getFullPathName());
+    {
+        auto stream = pngOutput.createStream();
+        if (! ReportImage::writePng (ReportImage::draw (report, title, settings), *stream))
+            return fail ("cannot write " + png.getFullPathName());
+    }
+
+    // Both are complete: only now do they take the requested names.
+    if (! wavOutput.finish())
+        return fail ("cannot write " + wav.getFullPathName() + " (disk full?)");
+    if (! pngOutput.finish())
+        return fail ("cannot write " + png.getFullPathName() + " (disk full?)");
+    if (! wavOutput.commit (o.force))
+        return fail ("cannot write " + wav.getFullPathName() + " (disk full, or the name was taken meanwhile)");
+    if (! pngOutput.commit (o.force))
+        return fail ("cannot write " + png.getFullPathName() + " (disk full, or the name was taken meanwhile)");
 
     if (! o.quiet)
         printSummary (report, wav, png);
+
+    const auto inputName = o.input.getFileName();
+    for (const auto* levels : { &report.inLevels, &report.outLevels })
+        if (levels->nonFinite > 0)
+            warn ((levels == &report.inLevels ? inputName : juce::String ("the output")) + " has "
+                  + juce::String (levels->nonFinite) + " non-finite sample" + (levels->nonFinite == 1 ? "" : "s")
+                  + " (NaN or infinity); the figures count them as silence");
+
+    if (source->claimedLength() > source->length())
+    {
+        warn (inputName + " is truncated: its header promises " + juce::String (source->claimedLength())
+              + " frames, the file holds " + juce::String (source->length()) + "; rendered those"
+              + (o.acceptTruncated ? juce::String() : juce::String (" (exit status 2; --accept-truncated makes it 0)")));
+        if (! o.acceptTruncated)
+            return 2;
+    }
 
     return 0;
 }

@@ -29,10 +29,32 @@ const char* RenderOptions::usage()
            "      --block N       block size in samples, 1..65536 (default 512)\n"
            "      --bits N        output format: 16, 24 or 32 (float, default)\n"
            "      --plugin PATH   the Humbel.vst3 bundle (default: ~/.vst3, then the build tree)\n"
-           "  -f, --force         replace an existing output file\n"
+           "  -f, --force         replace an existing output file (a regular file only)\n"
+           "      --accept-truncated  render the part of a truncated input that is there\n"
+           "                      and exit with 0 (the warning stays)\n"
            "  -q, --quiet         no progress and no summary\n"
            "      --bench         time generated pink noise at 44.1, 48 and 96 kHz, blocks 64..1024\n"
-           "  -h, --help          this text\n";
+           "  -h, --help          this text\n"
+           "\n"
+           "Outputs: the WAV and a PNG of the same name. Neither may be the input (under any\n"
+           "name or link), a directory, a link or another non-regular file. Both are written\n"
+           "to hidden \".NAME.partial-PID\" files and renamed when complete; those left by a\n"
+           "killed render are removed by the next render to the same name.\n"
+           "\n"
+           "Summary: sample peak, true peak (dBTP) and integrated loudness (LUFS, both by\n"
+           "libebur128), RMS, the energy below 150 Hz (output over input), and the samples\n"
+           "clipped at full scale in 16- or 24-bit output (32-bit float output keeps values\n"
+           "above full scale, and says how many).\n"
+           "\n"
+           "Exactness: with --enable off and --bits equal to the input's, the output is the\n"
+           "input bit for bit for integer files of up to 24 bits and for float files of\n"
+           "normal numbers. 32-bit integer files cannot pass the plug-in's single-precision\n"
+           "bus exactly (24 significant bits), and the plug-in reads subnormal floats\n"
+           "(magnitude below 2^-126) as zero.\n"
+           "\n"
+           "Exit status: 0 done; 1 error, nothing written; 2 the input is truncated (its\n"
+           "header promises more than the file holds): the part that is there was rendered\n"
+           "and written; --accept-truncated makes this 0.\n";
 }
 
 std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args, juce::String& error)
@@ -55,18 +77,29 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
 
         if (a == "-h" || a == "--help") { o.help = true; }
         else if (a == "-f" || a == "--force") { o.force = true; }
+        else if (a == "--accept-truncated") { o.acceptTruncated = true; }
         else if (a == "-q" || a == "--quiet") { o.quiet = true; }
         else if (a == "--bench") { o.bench = true; }
         else if (a == "-o" || a == "--output")
         {
             const auto v = value();
             if (! v) return std::nullopt;
+            if (v->isEmpty() || v->endsWith ("/"))
+            {
+                error = a + " needs a file name, not " + (v->isEmpty() ? juce::String ("an empty one") : "the folder '" + *v + "'");
+                return std::nullopt;
+            }
             o.output = cwd().getChildFile (*v);
         }
         else if (a == "--plugin")
         {
             const auto v = value();
             if (! v) return std::nullopt;
+            if (v->isEmpty())
+            {
+                error = "--plugin needs a bundle path, not an empty one";
+                return std::nullopt;
+            }
             o.bundle = cwd().getChildFile (*v);
         }
         else if (a == "--level")
@@ -124,6 +157,11 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
         else if (a.startsWith ("-") && a.length() > 1)
         {
             error = "unknown option '" + a + "' (see --help)";
+            return std::nullopt;
+        }
+        else if (a.isEmpty())
+        {
+            error = "the input file name is empty";
             return std::nullopt;
         }
         else if (o.input == juce::File())

@@ -18,6 +18,7 @@ struct RenderOptions
     int blockSize = 512;
     int bitDepth = 32;            // 32 = float
     bool force = false;
+    bool acceptTruncated = false; // a truncated input is not an error
     bool bench = false;
     bool help = false;
     bool quiet = false;

@@ -1,26 +1,84 @@
 #include "Renderer.h"
 
+#include "InputExtent.h"
+#include "SampleConversion.h"
+
 #include <chrono>
+#include <cmath>
 
 namespace
 {
+// Reads the samples as the file's own integers (or floats) and converts
+// them exactly, and never past the data the file really holds.
 struct ReaderSource : SampleSource
 {
-    explicit ReaderSource (std::unique_ptr<juce::AudioFormatReader> r) : reader (std::move (r)) {}
+    ReaderSource (std::unique_ptr<juce::AudioFormatReader> r, const juce::File& file) : reader (std::move (r))
+    {
+        claimed = reader->lengthInSamples;
+        const int bytesPerFrame = (int) (reader->numChannels * reader->bitsPerSample / 8);
+        const auto path = file.getFullPathName().toStdString();
+        auto present = InputExtent::framesPresent (path, bytesPerFrame);
+        if (present < 0)
+            present = InputExtent::flacFramesDecodable (path, claimed);
+        available = present >= 0 ? std::min (claimed, present) : claimed;
+    }
 
     int numChannels() const override { return (int) reader->numChannels; }
     double sampleRate() const override { return reader->sampleRate; }
-    long long length() const override { return reader->lengthInSamples; }
+    long long length() const override { return available; }
+    long long claimedLength() const override { return claimed; }
 
     bool read (juce::AudioBuffer<float>& buffer, int n) override
     {
-        const bool ok = reader->read (&buffer, 0, n, position, true, true);
+        const int channels = numChannels();
+        if ((int) raw.size() < channels * n)
+            raw.resize ((size_t) (channels * n));
+
+        int* destinations[2] = { raw.data(), raw.data() + n };
+        const bool ok = reader->read (destinations, channels, position, n, false);
+
+        for (int c = 0; c < channels; ++c)
+        {
+            auto* out = buffer.getWritePointer (c);
+            if (reader->usesFloatingPointData)
+                std::memcpy (out, destinations[c], sizeof (float) * (size_t) n);
+            else
+                SampleConversion::fromLeftJustified (destinations[c], out, n);
+        }
+
         position += n;
         return ok;
     }
 
     std::unique_ptr<juce::AudioFormatReader> reader;
+    std::vector<int> raw;
     juce::int64 position = 0;
+    long long claimed = 0, available = 0;
+};
+
+// Hands the writer left-justified integers it only narrows, or the float
+// bits as they are; counts what did not fit.
+struct SampleEncoder
+{
+    bool write (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& block, int n, long long& clipped)
+    {
+        const int channels = block.getNumChannels();
+        if ((int) raw.size() < channels * n)
+            raw.resize ((size_t) (channels * n));
+
+        const int* sources[3] = { raw.data(), channels > 1 ? raw.data() + n : nullptr, nullptr };
+        for (int c = 0; c < channels; ++c)
+        {
+            auto* destination = raw.data() + c * n;
+            if (writer.isFloatingPoint())
+                std::memcpy (destination, block.getReadPointer (c), sizeof (float) * (size_t) n);
+            else
+                clipped += SampleConversion::toLeftJustified (block.getReadPointer (c), destination, n, writer.getBitsPerSample());
+        }
+        return writer.write (sources, n);
+    }
+
+    std::vector<int32_t> raw;
 };
 
 struct BufferSource : SampleSource
@@ -53,9 +111,9 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
 }
 }
 
-std::unique_ptr<SampleSource> SampleSource::fromReader (std::unique_ptr<juce::AudioFormatReader> r)
+std::unique_ptr<SampleSource> SampleSource::fromReader (std::unique_ptr<juce::AudioFormatReader> r, const juce::File& file)
 {
-    return std::make_unique<ReaderSource> (std::move (r));
+    return std::make_unique<ReaderSource> (std::move (r), file);
 }
 
 std::unique_ptr<SampleSource> SampleSource::fromBuffer (juce::AudioBuffer<float> audio, double sampleRate)
@@ -63,10 +121,20 @@ std::unique_ptr<SampleSource> SampleSource::fromBuffer (juce::AudioBuffer<float>
     return std::make_unique<BufferSource> (std::move (audio), sampleRate);
 }
 
-RenderReport::RenderReport (double sampleRate, long long length, int columns)
-    : inSpectrum (sampleRate), outSpectrum (sampleRate),
+RenderReport::RenderReport (double sampleRate, int numChannels, long long length, int columns)
+    : inBass (sampleRate, bassEdge), outBass (sampleRate, bassEdge),
+      inLoudness (numChannels, sampleRate), outLoudness (numChannels, sampleRate),
+      inSpectrum (sampleRate), outSpectrum (sampleRate),
       inEnvelope (length, columns), outEnvelope (length, columns)
 {
+}
+
+double RenderReport::bassGainDb() const
+{
+    const double in = inBass.energy(), out = outBass.energy();
+    if (! (in > 0.0))
+        return NAN;
+    return out > 0.0 ? 10.0 * std::log10 (out / in) : -INFINITY;
 }
 
 bool applySettings (juce::AudioPluginInstance& plugin, const RenderOptions& o, juce::String& error)
@@ -106,6 +174,9 @@ bool render (juce::AudioPluginInstance& plugin, SampleSource& source, int blockS
     juce::MidiBuffer midi;
     plugin.prepareToPlay (rate, blockSize);
 
+    SampleEncoder encoder;
+    report.outputBits = writer == nullptr ? 0 : writer->isFloatingPoint() ? 32 : writer->getBitsPerSample();
+
     double busy = 0.0;
     for (long long done = 0; done < total;)
     {
@@ -120,6 +191,8 @@ bool render (juce::AudioPluginInstance& plugin, SampleSource& source, int blockS
         }
 
         report.inLevels.add (block.getArrayOfReadPointers(), channels, n);
+        report.inBass.add (block.getArrayOfReadPointers(), channels, n);
+        report.inLoudness.add (block.getArrayOfReadPointers(), channels, n);
         report.inSpectrum.add (block.getArrayOfReadPointers(), channels, n);
         report.inEnvelope.add (block.getArrayOfReadPointers(), channels, n);
 
@@ -128,11 +201,13 @@ bool render (juce::AudioPluginInstance& plugin, SampleSource& source, int blockS
         busy += std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
 
         report.outLevels.add (block.getArrayOfReadPointers(), channels, n);
+        report.outBass.add (block.getArrayOfReadPointers(), channels, n);
+        report.outLoudness.add (block.getArrayOfReadPointers(), channels, n);
         report.outSpectrum.add (block.getArrayOfReadPointers(), channels, n);
         report.outEnvelope.add (block.getArrayOfReadPointers(), channels, n);
         report.leds.add (block.getArrayOfReadPointers(), channels, n);
 
-        if (writer != nullptr && ! writer->writeFromAudioSampleBuffer (block, 0, n))
+        if (writer != nullptr && ! encoder.write (*writer, block, n, report.clippedInOutput))
         {
             error = "writing the output failed (disk full?)";
             plugin.releaseResources();
@@ -145,6 +220,8 @@ bool render (juce::AudioPluginInstance& plugin, SampleSource& source, int blockS
     }
 
     plugin.releaseResources();
+    report.inBass.finish();
+    report.outBass.finish();
     report.seconds = busy;
     report.audioSeconds = (double) total / rate;
     return true;

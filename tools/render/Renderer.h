@@ -15,24 +15,35 @@ struct SampleSource
     virtual ~SampleSource() = default;
     virtual int numChannels() const = 0;
     virtual double sampleRate() const = 0;
-    virtual long long length() const = 0;
+    virtual long long length() const = 0;          // frames really there to read
+    virtual long long claimedLength() const { return length(); }   // what the header says
     // Fills the first n samples of every channel of buffer from the current position.
     virtual bool read (juce::AudioBuffer<float>& buffer, int n) = 0;
 
-    static std::unique_ptr<SampleSource> fromReader (std::unique_ptr<juce::AudioFormatReader>);
+    static std::unique_ptr<SampleSource> fromReader (std::unique_ptr<juce::AudioFormatReader>, const juce::File&);
     static std::unique_ptr<SampleSource> fromBuffer (juce::AudioBuffer<float> audio, double sampleRate);
 };
 
 // What one render measured.
 struct RenderReport
 {
-    RenderReport (double sampleRate, long long length, int columns);
+    RenderReport (double sampleRate, int numChannels, long long length, int columns);
+
+    // The energy ratio below 150 Hz, output over input, in dB; NaN when the
+    // input has none there.
+    double bassGainDb() const;
+
+    static constexpr double bassEdge = 150.0;
 
     Analysis::Levels inLevels, outLevels;
+    Analysis::BandEnergy inBass, outBass;
+    Analysis::Loudness inLoudness, outLoudness;
     Analysis::Spectrum inSpectrum, outSpectrum;
     Analysis::Envelope inEnvelope, outEnvelope;
     Analysis::LedSpread leds;
-    double seconds = 0.0;          // wall-clock time spent in the plug-in
+    long long clippedInOutput = 0;  // integer output: samples clipped at full scale
+    int outputBits = 0;             // 0: nothing written; 32: float
+    double seconds = 0.0;           // wall-clock time spent in the plug-in
     double audioSeconds = 0.0;
 };
 
@@ -41,7 +52,9 @@ struct RenderReport
 bool applySettings (juce::AudioPluginInstance& plugin, const RenderOptions& options, juce::String& error);
 
 // Streams the source through the plug-in into the writer (if any), block by
-// block, measuring as it goes. progress gets the fraction done.
+// block, measuring as it goes. progress gets the fraction done. Integer
+// output is converted here, exactly (see SampleConversion), not by the
+// framework's writer.
 bool render (juce::AudioPluginInstance& plugin, SampleSource& source, int blockSize,
              juce::AudioFormatWriter* writer, RenderReport& report,
              const std::function<void (double)>& progress, juce::String& error);

@@ -15,7 +15,7 @@ const juce::Colour outputColour (0xffffa43a);
 const juce::Colour bassShade (0x22ffa43a);
 
 constexpr double minFreq = 20.0, maxFreq = 20000.0;
-constexpr double bassEdge = 150.0;
+constexpr double bassEdge = RenderReport::bassEdge;
 
 float xForFrequency (double f, juce::Rectangle<float> area)
 {
@@ -83,12 +83,12 @@ void drawSpectrum (juce::Graphics& g, juce::Rectangle<float> area, const RenderR
     g.strokePath (curve (r.outSpectrum), juce::PathStrokeType (2.0f));
 
     // The low-frequency gain, marked at the band edge.
-    const double gain = bassGainDb (r);
+    const double gain = r.bassGainDb();
     const float edge = xForFrequency (bassEdge, area);
     g.setColour (outputColour.withAlpha (0.8f));
     g.drawVerticalLine ((int) edge, area.getY(), area.getBottom());
     g.setFont (juce::Font (15.0f, juce::Font::bold));
-    g.drawText ("below 150 Hz: " + juce::String (gain >= 0 ? "+" : "") + juce::String (gain, 1) + " dB",
+    g.drawText ("below 150 Hz: " + formatGain (gain),
                 juce::Rectangle<float> (edge + 8, area.getY() + 8, 220, 20), juce::Justification::centredLeft);
 
     g.setFont (13.0f);
@@ -123,11 +123,13 @@ void drawWaveform (juce::Graphics& g, juce::Rectangle<float> area, const Analysi
 }
 }
 
-double bassGainDb (const RenderReport& r)
+juce::String formatGain (double db)
 {
-    const double in = r.inSpectrum.energyBelow (bassEdge);
-    const double out = r.outSpectrum.energyBelow (bassEdge);
-    return in > 0.0 && out > 0.0 ? 10.0 * std::log10 (out / in) : 0.0;
+    if (std::isnan (db))
+        return "n/a (no input energy there)";
+    if (! std::isfinite (db))
+        return "-inf dB";
+    return juce::String::formatted ("%+.1f dB", db);
 }
 
 juce::Image draw (const RenderReport& report, const juce::String& title, const juce::String& settings)
@@ -149,13 +151,9 @@ juce::Image draw (const RenderReport& report, const juce::String& title, const j
     return image;
 }
 
-bool writePng (const juce::Image& image, const juce::File& file)
+bool writePng (const juce::Image& image, juce::OutputStream& out)
 {
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (! out.openedOk())
-        return false;
     juce::PNGImageFormat png;
-    return png.writeImageToStream (image, out) && (out.flush(), out.getStatus().wasOk());
+    return png.writeImageToStream (image, out);
 }
 }

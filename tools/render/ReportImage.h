@@ -14,8 +14,8 @@ constexpr int waveformColumns = 1100;
 
 juce::Image draw (const RenderReport& report, const juce::String& title, const juce::String& settings);
 
-// Bass energy gain below 150 Hz, output over input, in dB.
-double bassGainDb (const RenderReport& report);
+// "+3.5 dB", "-inf dB", or a note when the input had no energy there.
+juce::String formatGain (double db);
 
-bool writePng (const juce::Image& image, const juce::File& file);
+bool writePng (const juce::Image& image, juce::OutputStream& out);
 }

@@ -1,58 +1,269 @@
 #include "SafeOutputFile.h"
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
-// The signal handler may only use async-signal-safe calls, so the path it
-// removes lives in a fixed buffer.
-char pendingPath[4096] = {};
+// The signal handler may only use async-signal-safe calls, so the paths it
+// removes live in fixed buffers; a slot counts only while its flag is set.
+constexpr int slots = 4;
+char pendingPaths[slots][4096] = {};
+volatile std::sig_atomic_t pendingSet[slots] = {};
+constexpr int handledSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGPIPE };
 
-extern "C" void removePendingAndExit (int signal)
+extern "C" void removePendingAndDie (int signal)
 {
-    if (pendingPath[0] != 0)
-        ::unlink (pendingPath);
-    ::_exit (128 + signal);
+    for (int i = 0; i < slots; ++i)
+        if (pendingSet[i] != 0)
+            ::unlink (pendingPaths[i]);
+
+    // Die of the same signal, so the caller sees what happened.
+    ::signal (signal, SIG_DFL);
+    ::raise (signal);
 }
 
-void setPending (const juce::File& file)
+void installHandlers()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+
+    struct sigaction action {};
+    action.sa_handler = removePendingAndDie;
+    sigemptyset (&action.sa_mask);
+    for (int s : handledSignals)
+        sigaddset (&action.sa_mask, s);   // one handler at a time
+    for (int s : handledSignals)
+        ::sigaction (s, &action, nullptr);
+}
+
+int claimSlot (const juce::File& file)
 {
     const auto path = file.getFullPathName();
-    if (path.getNumBytesAsUTF8() < sizeof (pendingPath))
-        std::strcpy (pendingPath, path.toRawUTF8());
+    if (path.getNumBytesAsUTF8() >= sizeof (pendingPaths[0]))
+        return -1;
 
-    std::signal (SIGINT, removePendingAndExit);
-    std::signal (SIGTERM, removePendingAndExit);
+    for (int i = 0; i < slots; ++i)
+        if (pendingSet[i] == 0)
+        {
+            std::strcpy (pendingPaths[i], path.toRawUTF8());
+            pendingSet[i] = 1;
+            return i;
+        }
+    return -1;
 }
 
-void clearPending()
+void releaseSlot (int& slot)
 {
-    std::signal (SIGINT, SIG_DFL);
-    std::signal (SIGTERM, SIG_DFL);
-    pendingPath[0] = 0;
+    if (slot >= 0)
+        pendingSet[slot] = 0;
+    slot = -1;
+}
+
+bool sameFile (int descriptor, const char* path)
+{
+    struct stat open {}, named {};
+    return ::fstat (descriptor, &open) == 0 && ::lstat (path, &named) == 0
+           && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+bool writeAll (int descriptor, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        const auto n = ::write (descriptor, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= (size_t) n;
+    }
+    return true;
 }
 }
 
-SafeOutputFile::SafeOutputFile (const juce::File& t)
-    : target (t),
-      temporary (t.getSiblingFile ("." + t.getFileName() + ".partial-" + juce::String ((int) ::getpid())))
+// A buffered, seekable stream over the temporary file's own descriptor, so
+// the file written is the one that holds the lock (no second open by name).
+class LockedFileStream : public juce::OutputStream
 {
-    setPending (temporary);
+public:
+    explicit LockedFileStream (SafeOutputFile& f) : owner (f) { buffer.reserve (capacity); }
+    ~LockedFileStream() override { flush(); }
+
+    void flush() override
+    {
+        if (! buffer.empty() && ! writeAll (owner.descriptor, buffer.data(), buffer.size()))
+            owner.writeFailed = true;
+        buffer.clear();
+    }
+
+    juce::int64 getPosition() override { return position; }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        flush();
+        if (::lseek (owner.descriptor, (off_t) newPosition, SEEK_SET) < 0)
+            return false;
+        position = newPosition;
+        return true;
+    }
+
+    bool write (const void* data, size_t size) override
+    {
+        if (owner.writeFailed)
+            return false;
+
+        const auto* bytes = static_cast<const char*> (data);
+        if (buffer.size() + size > capacity)
+        {
+            flush();
+            if (size >= capacity)
+            {
+                if (! writeAll (owner.descriptor, bytes, size))
+                    owner.writeFailed = true;
+                position += (juce::int64) size;
+                return ! owner.writeFailed;
+            }
+        }
+        buffer.insert (buffer.end(), bytes, bytes + size);
+        position += (juce::int64) size;
+        return ! owner.writeFailed;
+    }
+
+private:
+    static constexpr size_t capacity = 1 << 16;
+    SafeOutputFile& owner;
+    std::vector<char> buffer;
+    juce::int64 position = 0;
+};
+
+SafeOutputFile::SafeOutputFile (const juce::File& t) : target (t)
+{
+    installHandlers();
+    const auto prefix = "." + t.getFileName() + partialMarker + juce::String ((int) ::getpid());
+
+    // A fresh name each time, created exclusively, then locked. A cleaner in
+    // another process may lock and remove the new file before this lock is
+    // taken; the file named then differs from the one open, so try again.
+    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt)
+    {
+        temporary = t.getSiblingFile (attempt == 0 ? prefix : prefix + "-" + juce::String (attempt));
+        const auto path = temporary.getFullPathName();
+        const int fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0)
+        {
+            if (errno == EEXIST)
+                continue;
+            return;
+        }
+
+        slot = claimSlot (temporary);
+        if (::flock (fd, LOCK_EX | LOCK_NB) == 0 && sameFile (fd, path.toRawUTF8()))
+        {
+            descriptor = fd;
+            return;
+        }
+        releaseSlot (slot);
+        ::close (fd);
+    }
 }
 
 SafeOutputFile::~SafeOutputFile()
 {
-    if (! committed)
-        temporary.deleteFile();
-    clearPending();
+    if (! committed && descriptor >= 0)
+        ::unlink (temporary.getFullPathName().toRawUTF8());
+    releaseSlot (slot);
+    if (descriptor >= 0)
+        ::close (descriptor);
 }
 
-bool SafeOutputFile::commit()
+std::unique_ptr<juce::OutputStream> SafeOutputFile::createStream()
 {
-    committed = temporary.moveFileTo (target);
-    if (! committed)
-        temporary.deleteFile();
-    return committed;
+    jassert (isOpen());
+    return std::make_unique<LockedFileStream> (*this);
+}
+
+bool SafeOutputFile::finish()
+{
+    finished = descriptor >= 0 && ! writeFailed && ::fsync (descriptor) == 0;
+    return finished;
+}
+
+bool SafeOutputFile::commit (bool replace)
+{
+    if (descriptor < 0)
+        return false;
+
+    const auto from = temporary.getFullPathName(), to = target.getFullPathName();
+    bool ok = finished || finish();
+    bool linked = false;
+
+    if (ok)
+    {
+        // rename(2) itself refuses to put a file in place of a directory; an
+        // existing target is replaced only when asked to.
+        if (replace)
+            ok = ::rename (from.toRawUTF8(), to.toRawUTF8()) == 0;
+        else
+        {
+            ok = ::renameat2 (AT_FDCWD, from.toRawUTF8(), AT_FDCWD, to.toRawUTF8(), RENAME_NOREPLACE) == 0;
+
+            // File systems without that flag: a hard link never replaces either.
+            if (! ok && (errno == EINVAL || errno == ENOSYS))
+                ok = linked = ::link (from.toRawUTF8(), to.toRawUTF8()) == 0;
+        }
+    }
+
+    if (! ok || linked)
+        ::unlink (from.toRawUTF8());
+
+    committed = ok;
+    releaseSlot (slot);
+    ::close (descriptor);
+    descriptor = -1;
+    return ok;
+}
+
+int SafeOutputFile::removeLeftovers (const juce::File& t)
+{
+    const auto folder = t.getParentDirectory().getFullPathName();
+    const auto prefix = ("." + t.getFileName() + partialMarker).toStdString();
+
+    DIR* dir = ::opendir (folder.toRawUTF8());
+    if (dir == nullptr)
+        return 0;
+
+    int removed = 0;
+    while (auto* entry = ::readdir (dir))
+    {
+        const std::string name = entry->d_name;
+        if (name.compare (0, prefix.size(), prefix) != 0)
+            continue;
+
+        const auto path = (folder + "/" + juce::String::fromUTF8 (name.c_str())).toStdString();
+        const int fd = ::open (path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+
+        struct stat info {};
+        if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_uid == ::getuid()
+            && ::flock (fd, LOCK_EX | LOCK_NB) == 0 && sameFile (fd, path.c_str())
+            && ::unlink (path.c_str()) == 0)
+            ++removed;
+
+        ::close (fd);
+    }
+    ::closedir (dir);
+    return removed;
 }

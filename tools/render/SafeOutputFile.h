@@ -2,24 +2,54 @@
 
 #include <juce_core/juce_core.h>
 
-// Writing to a temporary file beside the target and renaming it at the end,
-// so a failure or an interruption never leaves a truncated file under the
-// requested name. SIGINT and SIGTERM remove the temporary file.
+#include <memory>
+
+// Writing to a hidden temporary file beside the target and renaming it over
+// the target at the end, so a failure or an interruption never leaves a
+// truncated file under the requested name.
+//
+// The temporary file is created new (never an existing name) and holds an
+// exclusive flock while this object lives. SIGINT, SIGTERM, SIGHUP and
+// SIGPIPE remove it; after a SIGKILL or a crash it stays behind, still named
+// ".<target>.partial-…", and the next render to the same target removes it:
+// a partial file whose lock can be taken belongs to no running render.
 class SafeOutputFile
 {
 public:
     explicit SafeOutputFile (const juce::File& target);
     ~SafeOutputFile();   // removes the temporary file unless committed
 
+    bool isOpen() const { return descriptor >= 0; }
     const juce::File& getTemporary() const { return temporary; }
 
-    // Renames the temporary file to the target; false with the file removed
-    // if that fails.
-    bool commit();
+    // A stream writing into the temporary file (seekable, buffered). It must
+    // be deleted before commit(); write errors are remembered here.
+    std::unique_ptr<juce::OutputStream> createStream();
+
+    // Whether every write succeeded and the data reached the disk (fsync).
+    // Call for every output before committing any, so that none takes its
+    // name when another failed.
+    bool finish();
+
+    // Renames the finished temporary file to the target; with replace false
+    // an existing target is left alone. False with the temporary file
+    // removed if that or finish() failed.
+    bool commit (bool replace);
+
+    // Removes the partial files that earlier renders to this target left
+    // behind: regular files of this user whose lock is free. Returns how many.
+    static int removeLeftovers (const juce::File& target);
+
+    static constexpr const char* partialMarker = ".partial-";
 
 private:
     juce::File target, temporary;
+    int descriptor = -1;
+    int slot = -1;
     bool committed = false;
+    bool writeFailed = false;
+    bool finished = false;
 
+    friend class LockedFileStream;
     JUCE_DECLARE_NON_COPYABLE (SafeOutputFile)
 };

@@ -1,0 +1,46 @@
+#include "SampleConversion.h"
+
+#include <cmath>
+
+namespace SampleConversion
+{
+float fromLeftJustified (int32_t sample)
+{
+    return (float) std::ldexp ((double) sample, -31);
+}
+
+int32_t toLeftJustified (float sample, int bits, bool& clipped)
+{
+    clipped = false;
+    if (std::isnan (sample))
+        return 0;
+
+    const double top = std::ldexp (1.0, bits - 1);
+    const double scaled = std::nearbyint ((double) sample * top);
+    double value = scaled;
+
+    if (scaled > top - 1.0)      { value = top - 1.0; clipped = true; }
+    else if (scaled < -top)      { value = -top; clipped = true; }
+
+    const auto right = (int64_t) value;
+    return (int32_t) (uint32_t) ((uint64_t) right << (32 - bits));
+}
+
+void fromLeftJustified (const int32_t* source, float* destination, int count)
+{
+    for (int i = 0; i < count; ++i)
+        destination[i] = fromLeftJustified (source[i]);
+}
+
+long long toLeftJustified (const float* source, int32_t* destination, int count, int bits)
+{
+    long long clippedCount = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        bool clipped = false;
+        destination[i] = toLeftJustified (source[i], bits, clipped);
+        clippedCount += clipped ? 1 : 0;
+    }
+    return clippedCount;
+}
+}
