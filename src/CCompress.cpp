@@ -156,15 +156,6 @@ bool CCompress::silentThresholdIsBelowTheKnees (double m)
     return silentThresholdOk;
 }
 
-bool CCompress::HasSameState (const CCompress& other) const
-{
-    // The public state is one run of doubles, from gainReductionDb to the
-    // end of y2 (declaration order within one access section).
-    const auto* first = reinterpret_cast<const char*> (&gainReductionDb);
-    const auto bytes = (size_t) (reinterpret_cast<const char*> (&y2[numSlots]) - first);
-    return std::memcmp (first, &other.gainReductionDb, bytes) == 0;
-}
-
 void CCompress::updateTimeConstants (double fs)
 {
     if (__builtin_expect (fs == cachedSampleRate, 1))
@@ -479,7 +470,7 @@ inline void CCompress::runSilentStage (int i, double thresh, double width)
 }
 
 template <bool mono>
-inline void CCompress::runSilentFrame (double* outL, double* outR)
+inline void CCompress::runSilentFrame()
 {
     const double thresh = sanitize (cachedSilentThresholdDb);
     runSilentStage<mono> (0, thresh, (3.0 + kneeOffset) * 6.0);
@@ -512,8 +503,98 @@ inline void CCompress::runSilentFrame (double* outL, double* outR)
     limAttackL = eL;
     limReleaseL = sanitize (rL);
 
-    *outR = 0.0;
-    *outL = 0.0;
+    meterReductionDb = sanitize (gainReductionDb[0]);
+}
+
+bool CCompress::ProcessSilence (int frames, double fs, double m, bool mono)
+{
+    updateTimeConstants (fs);
+
+    if (! silentThresholdIsBelowTheKnees (m) || ! bassFiltersAtRest())
+        return false;
+
+    if (frames < 1)
+        return true;
+
+    // The values a silent frame can change are one run of doubles, from
+    // gainReductionDb to limReleaseR. A frame that leaves them as they were
+    // is a fixed point: every further silent frame is the same no-op.
+    const auto* first = reinterpret_cast<const char*> (&gainReductionDb);
+    const auto bytes = (size_t) (reinterpret_cast<const char*> (&limReleaseR + 1) - first);
+    double before[19];
+    if (bytes > sizeof before)
+        return false;
+
+    std::memcpy (before, first, bytes);
+
+    if (mono)
+        runSilentFrame<true>();
+    else
+        runSilentFrame<false>();
+
+    if (frames > 1 && std::memcmp (before, first, bytes) != 0)
+    {
+        if (mono)
+            decaySilentDetectors<true> (frames - 1);
+        else
+            decaySilentDetectors<false> (frames - 1);
+    }
+
+    return true;
+}
+
+// Further silent frames after the first: the curves hold their silent values
+// and only the three detectors (stage 0, stage 1, limiter) move, kept in
+// registers. In stereo the right detectors equal the left ones whenever they
+// start equal, as they always do after stereo processing.
+template <bool mono>
+void CCompress::decaySilentDetectors (int frames)
+{
+    const bool linked = mono
+        || (sameBits (attackStateR[0], attackStateL[0]) && sameBits (releaseStateR[0], releaseStateL[0])
+            && sameBits (attackStateR[1], attackStateL[1]) && sameBits (releaseStateR[1], releaseStateL[1])
+            && sameBits (limAttackR, limAttackL) && sameBits (limReleaseR, limReleaseL));
+
+    if (! linked)
+    {
+        for (int f = 0; f < frames; ++f)
+            runSilentFrame<mono>();
+        return;
+    }
+
+    const Coefficient sa = tc.attack1ms, sr = tc.release100ms, la = tc.limAttack3ms, lr = tc.limRelease[0];
+    double att0 = attackStateL[0], rel0 = releaseStateL[0];
+    double att1 = attackStateL[1], rel1 = releaseStateL[1];
+    double attL = limAttackL, relL = limReleaseL;
+
+    for (int f = 0; f < frames; ++f)
+    {
+        double r0, r1, rL;
+        att0 = detect (0.0, att0, rel0, sa.a, sa.oneMinusA, sr.a, sr.oneMinusA, r0);
+        att1 = detect (0.0, att1, rel1, sa.a, sa.oneMinusA, sr.a, sr.oneMinusA, r1);
+        attL = detect (0.0, attL, relL, la.a, la.oneMinusA, lr.a, lr.oneMinusA, rL);
+        rel0 = sanitize (r0);
+        rel1 = sanitize (r1);
+        relL = sanitize (rL);
+    }
+
+    gainReductionDb[0] = attackStateL[0] = att0;
+    gainReductionDb[1] = attackStateL[1] = att1;
+    releaseStateL[0] = rel0;
+    releaseStateL[1] = rel1;
+    limAttackL = attL;
+    limReleaseL = relL;
+
+    if (! mono)
+    {
+        attackStateR[0] = att0;
+        attackStateR[1] = att1;
+        releaseStateR[0] = rel0;
+        releaseStateR[1] = rel1;
+        limAttackR = attL;
+        limReleaseR = relL;
+    }
+
     meterReductionDb = sanitize (gainReductionDb[0]);
 }
 
@@ -531,9 +612,11 @@ void CCompress::DoProcess (double inL, double inR, double* outL, double* outR,
         && bassFiltersAtRest())
     {
         if (mono)
-            runSilentFrame<true> (outL, outR);
+            runSilentFrame<true>();
         else
-            runSilentFrame<false> (outL, outR);
+            runSilentFrame<false>();
+        *outR = 0.0;
+        *outL = 0.0;
         return;
     }
 

@@ -34,10 +34,14 @@ public:
                     double sampleRate, double inputGain, double bassAmount,
                     double thresholdDb, bool bassOn, bool boost, bool mono);
 
-    // True when every public state value of both cores is the same, bit for
-    // bit. A core whose state one silent frame leaves unchanged stays so for
-    // every further silent frame, so the caller may skip them.
-    bool HasSameState (const CCompress& other) const;
+    // Runs frames of digital silence (zero input on both channels) the short
+    // way: while the bass filters are at rest only the detectors move, and
+    // once a silent frame no longer changes them the rest are skipped. The
+    // outputs of such frames are +0, and the state ends bit for bit as
+    // DoProcess would leave it. Returns false, doing nothing, when the short
+    // way does not apply (filters still ringing, or a threshold that does
+    // not keep a silent level below the knees).
+    bool ProcessSilence (int frames, double sampleRate, double thresholdDb, bool mono);
 
     // Public state, read by the processor (meterReductionDb) and by tests.
     double gainReductionDb[2];
@@ -66,7 +70,9 @@ private:
     template <bool mono>
     void runSilentStage (int i, double thresh, double width);
     template <bool mono>
-    void runSilentFrame (double* outL, double* outR);
+    void runSilentFrame();
+    template <bool mono>
+    void decaySilentDetectors (int frames);
 
     template <bool mono>
     void runChain (double inL, double inR, double* outL, double* outR,

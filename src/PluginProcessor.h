@@ -80,9 +80,6 @@ private:
     void publishMeters (const juce::AudioBuffer<double>& buffer, bool stereo);
     void restoreParameter (juce::RangedAudioParameter& param, const juce::XmlElement& xml, double fallback);
 
-    // The core as it was before the first frame of a silent block.
-    CCompress coreBeforeSilentFrame;
-
     // The largest entry of the peak history, kept up to date per block.
     SlidingMaximum threshold;
 

@@ -134,29 +134,24 @@ void HumbelAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce
     const float drive = (1.0f - levelOf (*mainParam)) * 10.0f;
     const double inputGain = std::exp ((double) drive / 20.0 * ln10);
 
-    // Digital silence: once a silent frame no longer changes the core's state
-    // (filters rung down, detectors decayed to exact zeros), every further
-    // silent frame is the same no-op with output +0, so the rest of the block
-    // is skipped. Frame 0 is computed as usual and tells.
-    const bool silentBlock = inputPeak == 0.0 && n > 0;
-    if (silentBlock)
-        coreBeforeSilentFrame = *compressor;
-
-    for (int i = 0; i < n; ++i)
+    // Digital silence while the bass filters are at rest: only the detectors
+    // move, no setting matters, and every output sample is +0.
+    if (inputPeak == 0.0 && compressor->ProcessSilence (n, fs, m, mono))
     {
-        if (i == 1 && silentBlock && compressor->HasSameState (coreBeforeSilentFrame))
+        std::fill (left, left + n, 0.0);
+        std::fill (right, right + n, 0.0);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
         {
-            std::fill (left + 1, left + n, 0.0);
-            std::fill (right + 1, right + n, 0.0);
-            break;
+            const bool bassOn = bassOnParam->get();
+            const bool boost = boostParam->get();
+            const double k = (double) (1.0f - levelOf (*mainParam));
+
+            compressor->DoProcess (left[i], right[i], &left[i], &right[i],
+                                   fs, inputGain, k, m, bassOn, boost, mono);
         }
-
-        const bool bassOn = bassOnParam->get();
-        const bool boost = boostParam->get();
-        const double k = (double) (1.0f - levelOf (*mainParam));
-
-        compressor->DoProcess (left[i], right[i], &left[i], &right[i],
-                               fs, inputGain, k, m, bassOn, boost, mono);
     }
 
     publishMeters (buffer, stereo);

@@ -20,6 +20,14 @@ constexpr double pi = 3.141592653589793;
 
 bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; }
 
+// Every public state value of both cores, bit for bit.
+bool sameState (const CCompress& a, const CCompress& b)
+{
+    const auto bytes = (size_t) (reinterpret_cast<const char*> (&a.y2[CCompress::numSlots])
+                                 - reinterpret_cast<const char*> (&a.gainReductionDb));
+    return std::memcmp (&a.gainReductionDb, &b.gainReductionDb, bytes) == 0;
+}
+
 struct Pair
 {
     CCompress core;
@@ -129,12 +137,12 @@ TEST (CCompressSilence, LongSilenceReachesAStateASilentFrameDoesNotChange)
 
         CCompress before = p.core;
         ASSERT_TRUE (p.silence (1));
-        EXPECT_FALSE (p.core.HasSameState (before)) << "one second after the signal the detectors still decay";
+        EXPECT_FALSE (sameState (p.core, before)) << "one second after the signal the detectors still decay";
 
         ASSERT_TRUE (p.silence (48000 * 90));
         before = p.core;
         ASSERT_TRUE (p.silence (1));
-        EXPECT_TRUE (p.core.HasSameState (before)) << (mono ? "mono" : "stereo");
+        EXPECT_TRUE (sameState (p.core, before)) << (mono ? "mono" : "stereo");
     }
 }
 
@@ -164,4 +172,61 @@ TEST (CCompressSilence, UnusualThresholdsAndUnequalChannelStates)
     ASSERT_TRUE (p.silence (48000 * 4));
     ASSERT_TRUE (p.plain.sameStateAs (p.core));
     ASSERT_TRUE (p.signal (4000));
+}
+
+// Whole runs of silent frames at once, as the processor hands over a silent
+// block: either the short way applies and the state ends exactly where frame
+// by frame processing would leave it, or nothing is touched.
+TEST (CCompressSilence, ProcessSilenceEqualsFrameByFrame)
+{
+    for (bool mono : { false, true })
+        for (int run : { 1, 7, 512, 4096 })
+        {
+            CCompress core;
+            PlainChain plain;
+            const auto filters = [&]
+            {
+                for (int s : { 0, 1 })
+                {
+                    core.dofilter (fs, mono, s == 0 ? 100.0 : 63.0, s);
+                    plain.dofilter (fs, mono, s == 0 ? 100.0 : 63.0, s);
+                }
+            };
+
+            double l, r;
+            for (int i = 0; i < 24000; ++i)
+            {
+                if (i % 512 == 0)
+                    filters();
+                const double x = 0.9 * std::sin (2 * pi * 50 * i / fs), y = mono ? x : 0.7 * std::sin (2 * pi * 80 * i / fs);
+                core.DoProcess (x, y, &l, mono ? &l : &r, fs, 1.9, 0.6, -4.0, true, false, mono);
+                plain.DoProcess (x, y, &l, mono ? &l : &r, fs, 1.9, 0.6, -4.0, true, false, mono);
+            }
+
+            int shortWays = 0;
+            for (int block = 0; block < 48000 * 70 / run; ++block)
+            {
+                filters();
+                const CCompress before = core;
+
+                if (core.ProcessSilence (run, fs, -4.0, mono))
+                {
+                    ++shortWays;
+                }
+                else
+                {
+                    ASSERT_TRUE (sameState (before, core)) << "refused, so untouched";
+                    for (int i = 0; i < run; ++i)
+                        core.DoProcess (0.0, 0.0, &l, mono ? &l : &r, fs, 1.9, 0.6, -4.0, true, false, mono);
+                }
+
+                for (int i = 0; i < run; ++i)
+                    plain.DoProcess (0.0, 0.0, &l, mono ? &l : &r, fs, 1.9, 0.6, -4.0, true, false, mono);
+
+                ASSERT_TRUE (plain.sameStateAs (core)) << run << "-frame runs, block " << block << (mono ? ", mono" : ", stereo");
+            }
+
+            EXPECT_GT (shortWays, 0) << "the filters ring down within seconds";
+            EXPECT_FALSE (core.ProcessSilence (run, fs, -200.0, mono)) << "a -160 dB level above the knees";
+        }
 }
