@@ -1,20 +1,36 @@
 // Arbitrary bytes as a saved state block. Whatever they hold, restoring them
 // must leave every parameter a normalised number, and the state then saved
-// must restore to the same values in a fresh instance.
+// must restore to the same values in a fresh instance. The recogniser that
+// guards the framework's parser must agree with it: what it lets through is
+// read as the state element, what it turns away changes nothing.
 #include "PluginProcessor.h"
+#include "StateText.h"
 
 #include <cmath>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
+    const int sizeInBytes = (int) std::min<std::size_t> (size, 1 << 20);
+    const auto text = StateText::span (data, sizeInBytes);
+    const bool accepted = StateText::isStateDocument (text);
+
+    if (accepted)
+    {
+        const auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+        if (xml == nullptr || ! xml->hasTagName ("MYPLUGINSETTINGS"))
+            __builtin_trap();
+    }
+
     HumbelAudioProcessor restored;
-    restored.setStateInformation (data, (int) std::min<std::size_t> (size, 1 << 20));
+    restored.setStateInformation (data, sizeInBytes);
 
     for (auto* p : restored.getParameters())
     {
         const float v = p->getValue();
         if (! (v >= 0.0f && v <= 1.0f))
+            __builtin_trap();
+        if (! accepted && v != p->getDefaultValue())
             __builtin_trap();
     }
 

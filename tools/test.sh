@@ -62,7 +62,8 @@ cmake --build build-fuzz -j2 --target StateRestoreFuzzer AudioPathFuzzer
         name="${f%%:*}"; corpus="${f##*:}"
         work="build-fuzz/corpus-$corpus"
         mkdir -p "$work" && cp -n fuzz/corpus/"$corpus"/* "$work"/
-        "build-fuzz/fuzz/$name" "$work" -max_total_time="${HUMBEL_FUZZ_SECONDS:-120}" -max_len=65536 \
+        dict=(); [ -f "fuzz/$corpus.dict" ] && dict=(-dict="fuzz/$corpus.dict")
+        "build-fuzz/fuzz/$name" "$work" "${dict[@]}" -max_total_time="${HUMBEL_FUZZ_SECONDS:-120}" -max_len=65536 \
             -rss_limit_mb=4096 -print_final_stats=1 >"build-fuzz/$name.log" 2>&1 &
         pids+=("$!")
     done
