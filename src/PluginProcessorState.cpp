@@ -56,7 +56,13 @@ void HumbelAudioProcessor::restoreParameter (juce::RangedAudioParameter& param,
                                              const juce::XmlElement& xml, double fallback)
 {
     const auto& id = param.getParameterID();
-    auto value = xml.hasAttribute (id) ? xml.getStringAttribute (id).getDoubleValue() : fallback;
+    auto value = fallback;
+
+    if (xml.hasAttribute (id))
+    {
+        const auto text = StateText::withBoundedExponents (xml.getStringAttribute (id).toStdString());
+        value = juce::String::fromUTF8 (text.data(), (int) text.size()).getDoubleValue();
+    }
 
     // The number parser accepts "nan" and "inf". A NaN would reach the audio as
     // a NaN gain, and a switch stores its normalised value unclamped, so keep

@@ -270,4 +270,34 @@ bool isStateDocument (std::string_view text)
     in.space();
     return in.atEnd();
 }
+
+std::string withBoundedExponents (std::string_view value)
+{
+    std::string out;
+    out.reserve (value.size());
+
+    for (size_t i = 0; i < value.size();)
+    {
+        out += value[i];
+
+        if (value[i++] != 'e' && value[i - 1] != 'E')
+            continue;
+
+        if (i < value.size() && (value[i] == '+' || value[i] == '-'))
+            out += value[i++];
+
+        const auto digits = i;
+        while (i < value.size() && isDigit (value[i]))
+            ++i;
+
+        auto run = value.substr (digits, i - digits);
+        const auto significant = run.find_first_not_of ('0');
+        if (significant != std::string_view::npos && run.size() - significant > 9)
+            run = "999999999";
+
+        out += run;
+    }
+
+    return out;
+}
 }

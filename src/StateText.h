@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Decides, before the framework's XML parser sees a state block, whether its
@@ -24,4 +25,12 @@ std::string_view span (const void* block, int sizeInBytes);
 // names with single- or double-quoted values; values may hold the five named
 // entities and no other markup; white space only where XML allows it.
 bool isStateDocument (std::string_view text);
+
+// The value text with every exponent of ten digits or more (not counting
+// leading zeros) replaced by 999999999. The framework's text-to-number
+// conversion gathers exponent digits in an int and overflows on such, which
+// is undefined. Read without overflow, such an exponent gives infinity or
+// zero whatever the mantissa (no mantissa in a state block is long enough to
+// balance it), and so does 999999999; all other text is left as it was.
+std::string withBoundedExponents (std::string_view value);
 }

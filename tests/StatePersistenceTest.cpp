@@ -418,3 +418,32 @@ TEST (StatePersistence, AnythingElseIsIgnoredBeforeTheParserSeesIt)
         EXPECT_EQ (0, counter.count) << c.name;
     }
 }
+
+TEST (StatePersistence, ExponentsTooLongForTheNumberReaderReadAsInfinityOrZero)
+{
+    // Found by fuzzing: the framework's text-to-number conversion gathers the
+    // exponent's digits in an int, which overflowed (undefined; in practice
+    // "1e4294967295" read as 0.1).
+    struct Case { const char* value; float expected; };
+    const Case cases[] = {
+        { "0000E0000009505638346.0618258603", 1.0f },   // as found: the reader takes any huge
+                                                        // exponent as infinity, zero mantissa or not
+        { "1e4294967295", 1.0f },                       // +infinity, clamped
+        { "1E+99999999999999999999", 1.0f },
+        { "5e-4294967295", 0.0f },
+        { "-1e4294967295", 0.0f },
+        // Up to nine significant exponent digits are read as before.
+        { "7e-000000000000000001", 0.7f },
+        { "0.5e0000000000000000", 0.5f },
+        { "3e-999999999", 0.0f },
+        { "0.25 e4294967295", 0.25f },                 // not part of the number
+    };
+
+    for (const auto& c : cases)
+    {
+        HumbelAudioProcessor p;
+        setValues (p, changed);
+        restore (p, packDocument (std::string ("dbMain=\"") + c.value + "\""));
+        EXPECT_FLOAT_EQ (c.expected, p.mainParam->get()) << c.value;
+    }
+}
