@@ -1,13 +1,30 @@
 // Arbitrary bytes as a saved state block. Whatever they hold, restoring them
 // must leave every parameter a normalised number, and the state then saved
-// must restore to the same values in a fresh instance. The recogniser that
-// guards the framework's parser must agree with it: what it lets through is
-// read as the state element, what it turns away changes nothing.
+// must be recognised and restore to the same values in another instance. The
+// recogniser that guards the framework's parser must agree with it: what it
+// lets through is read as the state element, what it turns away changes
+// nothing.
 #include "PluginProcessor.h"
 #include "StateText.h"
 
 #include <cmath>
 #include <cstdint>
+
+namespace
+{
+// Constructing a processor costs far more than restoring one, so the run
+// keeps two and brings them back to their defaults before every input.
+// They stay alive to the end, so nothing depends on the order of destruction
+// at exit.
+HumbelAudioProcessor& freshProcessor (int which)
+{
+    static auto* const processors = new HumbelAudioProcessor[2];
+    auto& p = processors[which];
+    for (auto* param : p.getParameters())
+        param->setValue (param->getDefaultValue());
+    return p;
+}
+}
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
@@ -22,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             __builtin_trap();
     }
 
-    HumbelAudioProcessor restored;
+    auto& restored = freshProcessor (0);
     restored.setStateInformation (data, sizeInBytes);
 
     for (auto* p : restored.getParameters())
@@ -37,7 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     juce::MemoryBlock saved;
     restored.getStateInformation (saved);
 
-    HumbelAudioProcessor copy;
+    if (! StateText::isStateDocument (StateText::span (saved.getData(), (int) saved.getSize())))
+        __builtin_trap();
+
+    auto& copy = freshProcessor (1);
     copy.setStateInformation (saved.getData(), (int) saved.getSize());
 
     if (copy.enableParam->get() != restored.enableParam->get()
