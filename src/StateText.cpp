@@ -278,9 +278,10 @@ std::string withBoundedExponents (std::string_view value)
 
     for (size_t i = 0; i < value.size();)
     {
-        out += value[i];
+        const char c = value[i++];
+        out += c;
 
-        if (value[i++] != 'e' && value[i - 1] != 'E')
+        if (c != 'e' && c != 'E')
             continue;
 
         if (i < value.size() && (value[i] == '+' || value[i] == '-'))
