@@ -187,8 +187,7 @@ TEST (StatePersistence, DocumentsAreReadLeniently)
         { "below range", packDocument ("dbMain=\"-0.5\""), { false, 0.0f, true, false, true } },
         { "leading spaces and trailing text", packDocument ("dbMain=\"  0.5abc\" dbEnable=\" 1\""), { true, 0.5f, true, false, true } },
         { "attribute names are case-sensitive", packDocument ("DBMAIN=\"0.9\" dbenable=\"1\""), { false, 0.25f, true, false, true } },
-        { "extra attributes and children", packBlock ("<MYPLUGINSETTINGS dbMain=\"0.6\" other=\"x\"><child dbMain=\"0.1\"/></MYPLUGINSETTINGS>"),
-          { false, 0.6f, true, false, true } },
+        { "extra attributes", packBlock ("<MYPLUGINSETTINGS dbMain=\"0.6\" other=\"x\"/>"), { false, 0.6f, true, false, true } },
         { "stored length beyond the block", packBlock ("<MYPLUGINSETTINGS dbMain=\"0.4\"/>", 100000), { false, 0.4f, true, false, true } },
         { "not-a-number reads as 0", packDocument ("dbMain=\"nan\" dbBoost=\"nan\""), { false, 0.0f, true, false, false } },
         { "infinity is out of range", packDocument ("dbMain=\"-inf\" dbBassOn=\"1e999\""), { false, 0.0f, true, true, true } },
@@ -253,11 +252,6 @@ TEST (StatePersistence, AProcessingInstructionInsideTheElementIsIgnoredNotLooped
     restore (p, packBlock ("<MYPLUGINSETTINGS dbMain=\"0.5\"><?pi?>text</MYPLUGINSETTINGS>"));
     expectValues (changed, p, "processing instruction in the element");
     EXPECT_EQ (0, counter.count);
-
-    // Before the root element it is harmless and the block is read.
-    restore (p, packBlock ("<?xml version=\"1.0\"?> <?style x?> <!-- c --> <MYPLUGINSETTINGS dbMain=\"0.5\"/>"));
-    EXPECT_FLOAT_EQ (0.5f, p.mainParam->get());
-    EXPECT_EQ (5, counter.count);
 }
 
 TEST (StatePersistence, CharacterReferencesAreIgnoredNamedEntitiesRead)
@@ -291,4 +285,165 @@ TEST (StatePersistence, SwitchesRestoreToExactlyZeroOrOne)
     restore (p, packDocument ("dbMain=\"0.5\""));
     EXPECT_EQ (1.0f, static_cast<juce::AudioProcessorParameter*> (p.enableParam)->getValue());
     EXPECT_EQ (0.0f, static_cast<juce::AudioProcessorParameter*> (p.bassOffParam)->getValue());
+}
+
+TEST (StatePersistence, OverlongSequencesAndTextAfterAZeroByteAreIgnored)
+{
+    // Found by fuzzing: overlong sequences ("\xc0\xa6"), a zero byte and, after
+    // it but inside the stored length, a lone lead byte at the very end. The
+    // framework's parser read past the end of the text on it.
+    const unsigned char found[] = {
+        0x56, 0x43, 0x32, 0x21, 0x40, 0x29, 0x00, 0x00, 0x3c, 0x4d, 0x30, 0x59, 0x69, 0x32, 0x70, 0x4c,
+        0x3e, 0xc0, 0xa6, 0x23, 0x78, 0x69, 0x63, 0x70, 0x4c, 0x3e, 0xc0, 0xa6, 0x23, 0x78, 0x3b, 0x3b,
+        0x3b, 0x3f, 0x22, 0x4c, 0x3e, 0xc0, 0xa6, 0x23, 0x78, 0x3b, 0x3b, 0x3b, 0x3f, 0x22, 0x74, 0x30,
+        0x59, 0x69, 0x63, 0x70, 0x4c, 0x3e, 0xc0, 0xa6, 0x23, 0x78, 0x00, 0x3b, 0x3b, 0x3b, 0x3b, 0x3b,
+        0x33, 0x3b, 0x3b, 0x3b, 0x60, 0x49, 0x66, 0x30, 0xe4,
+    };
+
+    HumbelAudioProcessor p;
+    setValues (p, changed);
+    NotificationCounter counter (p);
+    p.setStateInformation (found, (int) sizeof found);
+    expectValues (changed, p, "found by fuzzing");
+    EXPECT_EQ (0, counter.count);
+}
+
+TEST (StatePersistence, DocumentsTheWriterCouldHaveProducedAreRead)
+{
+    const std::string element = "<MYPLUGINSETTINGS dbMain=\"0.5\"/>";
+
+    struct Case { const char* name; juce::MemoryBlock block; };
+    const Case cases[] = {
+        { "no declaration", packBlock (element) },
+        { "declaration without encoding, no space after it", packBlock ("<?xml version=\"1.0\"?>" + element) },
+        { "single quotes, standalone", packBlock ("<?xml version='1.0' encoding='utf-8' standalone='yes'?> <MYPLUGINSETTINGS dbMain='0.5'/>") },
+        { "white space wherever XML allows it",
+          packBlock ("<?xml version = \"1.1\"\tencoding=\"UTF-8\" ?>\r\n\t<MYPLUGINSETTINGS\n dbMain = \"0.5\"\tdbBoost\n=\n\"1\" />\n \n") },
+        { "white space before the element without a declaration", packBlock (" \n" + element) },
+        { "other order, unknown attributes, the other quote inside values",
+          packBlock ("<MYPLUGINSETTINGS x:y=\"it's\" dbBoost=\"1\" z.1-2='say \"hi\"' _=\"\" dbMain=\"0.5\"/>") },
+        { "the five named entities", packBlock ("<MYPLUGINSETTINGS n=\"&lt;&amp;&gt;&quot;&apos;&Amp;\" dbMain=\"0.5\"/>") },
+        { "characters beyond ASCII in a value",
+          packBlock ("<MYPLUGINSETTINGS n=\"\xc2\x80\xdf\xbf\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbd\xf0\x90\x80\x80\xf4\x8f\xbf\xbf\" dbMain=\"0.5\"/>") },
+        { "stored length reaching the zero byte after the text", packBlock (element, (int) element.size() + 1) },
+    };
+
+    for (const auto& c : cases)
+    {
+        HumbelAudioProcessor p;
+        setValues (p, changed);
+        NotificationCounter counter (p);
+        restore (p, c.block);
+        EXPECT_FLOAT_EQ (0.5f, p.mainParam->get()) << c.name;
+        EXPECT_EQ (5, counter.count) << c.name;
+    }
+
+    // No attributes at all: every switch is re-set from its own state.
+    HumbelAudioProcessor p;
+    setValues (p, changed);
+    NotificationCounter counter (p);
+    restore (p, packBlock ("<mypluginsettings/>"));
+    expectValues (changed, p, "no attributes");
+    EXPECT_EQ (5, counter.count);
+}
+
+TEST (StatePersistence, AnythingElseIsIgnoredBeforeTheParserSeesIt)
+{
+    // Each is a document with dbMain="0.5" bent in one way the writer never
+    // produces; none may change or announce anything.
+    const auto doc = [] (const std::string& attributes) { return "<MYPLUGINSETTINGS dbMain=\"0.5\" " + attributes + "/>"; };
+    const std::string element = doc ("");
+    const std::string zero (1, '\0');
+
+    struct Case { const char* name; juce::MemoryBlock block; };
+    const Case cases[] = {
+        // Not strict UTF-8, or not XML characters.
+        { "overlong two-byte form", packBlock (doc ("n=\"\xc0\xa6\"")) },
+        { "overlong three-byte form", packBlock (doc ("n=\"\xe0\x80\xaf\"")) },
+        { "overlong four-byte form", packBlock (doc ("n=\"\xf0\x8f\xbf\xbf\"")) },
+        { "surrogate", packBlock (doc ("n=\"\xed\xa0\x80\"")) },
+        { "beyond U+10FFFF", packBlock (doc ("n=\"\xf4\x90\x80\x80\"")) },
+        { "lead byte F5", packBlock (doc ("n=\"\xf5\x80\x80\x80\"")) },
+        { "lone continuation byte", packBlock (doc ("n=\"\x80\"")) },
+        { "sequence cut by the quote", packBlock (doc ("n=\"\xe4\xb8\"")) },
+        { "truncated sequence at the end", packBlock (element + "\xe4") },
+        { "U+FFFF", packBlock (doc ("n=\"\xef\xbf\xbf\"")) },
+        { "control character", packBlock (doc ("n=\"\x01\"")) },
+        { "byte order mark", packBlock ("\xef\xbb\xbf" + element) },
+        // Zero bytes.
+        { "text after a zero byte", packBlock (element + zero + " ") },
+        { "zero byte in a value", packBlock (doc ("n=\"" + zero + "\"")) },
+        { "two zero bytes at the end", packBlock (element + zero, (int) element.size() + 2) },
+        // Prolog and what follows the element.
+        { "white space before the declaration", packBlock (" <?xml version=\"1.0\"?>" + element) },
+        { "declaration of another version", packBlock ("<?xml version=\"2.0\"?>" + element) },
+        { "declaration of another encoding", packBlock ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + element) },
+        { "declaration without version", packBlock ("<?xml encoding=\"UTF-8\"?>" + element) },
+        { "declaration not closed", packBlock ("<?xml version=\"1.0\" " + element) },
+        { "processing instruction and comment before the element",
+          packBlock ("<?xml version=\"1.0\"?> <?style x?> <!-- c --> " + element) },
+        { "comment after the element", packBlock (element + "<!-- c -->") },
+        { "document type", packBlock ("<!DOCTYPE MYPLUGINSETTINGS>" + element) },
+        { "second element", packBlock (element + "<MYPLUGINSETTINGS/>") },
+        { "text after the element", packBlock (element + " x") },
+        { "stored length cutting the element", packBlock (element, (int) element.size() - 1) },
+        // The element.
+        { "child element", packBlock ("<MYPLUGINSETTINGS dbMain=\"0.5\"><child dbMain=\"0.1\"/></MYPLUGINSETTINGS>") },
+        { "end tag instead of self-closing", packBlock ("<MYPLUGINSETTINGS dbMain=\"0.5\"></MYPLUGINSETTINGS>") },
+        { "white space after the bracket", packBlock ("< MYPLUGINSETTINGS dbMain=\"0.5\"/>") },
+        { "tag with a prefix", packBlock ("<x:MYPLUGINSETTINGS dbMain=\"0.5\"/>") },
+        { "longer tag", packBlock ("<MYPLUGINSETTINGSX dbMain=\"0.5\"/>") },
+        { "slash apart from the bracket", packBlock ("<MYPLUGINSETTINGS dbMain=\"0.5\" / >") },
+        { "no white space between attributes", packBlock ("<MYPLUGINSETTINGS dbMain=\"0.5\"dbBoost=\"1\"/>") },
+        { "attribute without a value", packBlock (doc ("dbBoost")) },
+        { "unquoted value", packBlock (doc ("dbBoost=1")) },
+        { "unterminated value", packBlock ("<MYPLUGINSETTINGS dbMain=\"0.5/>") },
+        { "repeated attribute", packBlock (doc ("dbMain=\"0.7\"")) },
+        { "name starting with a digit", packBlock (doc ("1a=\"0\"")) },
+        { "name beyond ASCII", packBlock (doc ("n\xc3\xb6tig=\"1\"")) },
+        { "markup in a value", packBlock (doc ("n=\"<\"")) },
+        { "ampersand on its own", packBlock (doc ("n=\"a & b\"")) },
+        { "unknown entity", packBlock (doc ("n=\"&nbsp;\"")) },
+        { "character reference", packBlock (doc ("n=\"&#48;\"")) },
+        { "entity cut at the end of the value", packBlock (doc ("n=\"&amp\"")) },
+    };
+
+    for (const auto& c : cases)
+    {
+        HumbelAudioProcessor p;
+        setValues (p, changed);
+        NotificationCounter counter (p);
+        restore (p, c.block);
+        expectValues (changed, p, c.name);
+        EXPECT_EQ (0, counter.count) << c.name;
+    }
+}
+
+TEST (StatePersistence, ExponentsTooLongForTheNumberReaderReadAsInfinityOrZero)
+{
+    // Found by fuzzing: the framework's text-to-number conversion gathers the
+    // exponent's digits in an int, which overflowed (undefined; in practice
+    // "1e4294967295" read as 0.1).
+    struct Case { const char* value; float expected; };
+    const Case cases[] = {
+        { "0000E0000009505638346.0618258603", 1.0f },   // as found: the reader takes any huge
+                                                        // exponent as infinity, zero mantissa or not
+        { "1e4294967295", 1.0f },                       // +infinity, clamped
+        { "1E+99999999999999999999", 1.0f },
+        { "5e-4294967295", 0.0f },
+        { "-1e4294967295", 0.0f },
+        // Up to nine significant exponent digits are read as before.
+        { "7e-000000000000000001", 0.7f },
+        { "0.5e0000000000000000", 0.5f },
+        { "3e-999999999", 0.0f },
+        { "0.25 e4294967295", 0.25f },                 // not part of the number
+    };
+
+    for (const auto& c : cases)
+    {
+        HumbelAudioProcessor p;
+        setValues (p, changed);
+        restore (p, packDocument (std::string ("dbMain=\"") + c.value + "\""));
+        EXPECT_FLOAT_EQ (c.expected, p.mainParam->get()) << c.value;
+    }
 }

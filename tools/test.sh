@@ -2,9 +2,9 @@
 # Runs every test: installs what is missing, builds, then
 #   1. the whole suite built with AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/),
 #   2. the threading tests built with ThreadSanitizer (build-tsan/),
-#   3. the libFuzzer targets for a bounded time each (build-fuzz/, clang),
+#   3. the two libFuzzer targets side by side for a bounded time (build-fuzz/, clang),
 #   4. the whole suite of the release build (build/), under a virtual X display.
-# Set HUMBEL_FUZZ_SECONDS (default 30) and HUMBEL_STRESS_SECONDS (default 4) to
+# Set HUMBEL_FUZZ_SECONDS (default 120) and HUMBEL_STRESS_SECONDS (default 4) to
 # run longer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -54,18 +54,30 @@ cmake --build build-fuzz -j2 --target StateRestoreFuzzer AudioPathFuzzer
 (
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
     export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-    for f in StateRestoreFuzzer:state AudioPathFuzzer:audio; do
+    fuzzers=(StateRestoreFuzzer:state AudioPathFuzzer:audio)
+    # Both at the same time, one per core, each from its own copy of the seeds.
+    pids=()
+    trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
+    for f in "${fuzzers[@]}"; do
         name="${f%%:*}"; corpus="${f##*:}"
         work="build-fuzz/corpus-$corpus"
         mkdir -p "$work" && cp -n fuzz/corpus/"$corpus"/* "$work"/
-        log="build-fuzz/$name.log"
-        echo "-- $name"
-        rc=0
-        "build-fuzz/fuzz/$name" "$work" -max_total_time="${HUMBEL_FUZZ_SECONDS:-30}" -max_len=65536 \
-            -rss_limit_mb=4096 -print_final_stats=1 >"$log" 2>&1 || rc=$?
-        grep -E "^stat::(number_of_executed_units|average_exec_per_sec)" "$log" || true
-        if [ "$rc" -ne 0 ]; then tail -n 60 "$log"; exit "$rc"; fi
+        dict=(); [ -f "fuzz/$corpus.dict" ] && dict=(-dict="fuzz/$corpus.dict")
+        "build-fuzz/fuzz/$name" "$work" "${dict[@]}" -max_total_time="${HUMBEL_FUZZ_SECONDS:-120}" -max_len=65536 \
+            -rss_limit_mb=4096 -print_final_stats=1 >"build-fuzz/$name.log" 2>&1 &
+        pids+=("$!")
     done
+    failed=0
+    for i in "${!fuzzers[@]}"; do
+        name="${fuzzers[$i]%%:*}"; log="build-fuzz/$name.log"
+        rc=0
+        wait "${pids[$i]}" || rc=$?
+        echo "-- $name"
+        grep -E "^stat::(number_of_executed_units|average_exec_per_sec)" "$log" || true
+        if [ "$rc" -ne 0 ]; then tail -n 60 "$log"; failed="$rc"; fi
+    done
+    pids=()
+    exit "$failed"
 )
 
 echo "== release build: whole suite (build), after $((SECONDS - start)) s"
