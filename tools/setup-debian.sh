@@ -8,6 +8,7 @@ packages=(
     juce-modules-source juce-tools
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     xvfb xauth imagemagick fonts-ipafont-gothic fonts-droid-fallback fonts-dejavu-core
+    util-linux iproute2
 )
 
 missing=()
