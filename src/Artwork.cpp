@@ -15,21 +15,27 @@ juce::Image decode (const char* data, int size)
 // The smallest rectangle outside which every pixel is fully transparent.
 juce::Rectangle<int> visibleBounds (const juce::Image& image)
 {
-    if (! image.hasAlphaChannel())
+    if (image.getFormat() != juce::Image::ARGB)
         return image.getBounds();
 
+    // Reads the alpha bytes directly: converting every pixel to a colour
+    // costs most of the decoding time again.
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
     int left = image.getWidth(), top = image.getHeight(), right = 0, bottom = 0;
 
     for (int y = 0; y < image.getHeight(); ++y)
+    {
+        const auto* line = data.getLinePointer (y);
+
         for (int x = 0; x < image.getWidth(); ++x)
-            if (data.getPixelColour (x, y).getAlpha() != 0)
+            if (reinterpret_cast<const juce::PixelARGB*> (line + x * data.pixelStride)->getAlpha() != 0)
             {
                 left = std::min (left, x);
                 right = std::max (right, x + 1);
                 top = std::min (top, y);
-                bottom = std::max (bottom, y + 1);
+                bottom = y + 1;
             }
+    }
 
     return right > left ? juce::Rectangle<int> (left, top, right - left, bottom - top) : juce::Rectangle<int>();
 }
@@ -90,24 +96,30 @@ Artwork::Artwork()
       boostButtonImage (HUMBEL_IMAGE (button_boost_png)),
       logoImage (HUMBEL_IMAGE (logo_png)),
       sliderThumbImage (HUMBEL_IMAGE (slider_thumb_png)),
-      digitStripImage (HUMBEL_IMAGE (digits_png)),
-      leftLevelFrames {
-          HUMBEL_OVERLAY (level_left_01_png), HUMBEL_OVERLAY (level_left_02_png), HUMBEL_OVERLAY (level_left_03_png),
-          HUMBEL_OVERLAY (level_left_04_png), HUMBEL_OVERLAY (level_left_05_png), HUMBEL_OVERLAY (level_left_06_png),
-          HUMBEL_OVERLAY (level_left_07_png), HUMBEL_OVERLAY (level_left_08_png), HUMBEL_OVERLAY (level_left_09_png),
-          HUMBEL_OVERLAY (level_left_10_png) },
-      rightLevelFrames {
-          HUMBEL_OVERLAY (level_right_01_png), HUMBEL_OVERLAY (level_right_02_png), HUMBEL_OVERLAY (level_right_03_png),
-          HUMBEL_OVERLAY (level_right_04_png), HUMBEL_OVERLAY (level_right_05_png), HUMBEL_OVERLAY (level_right_06_png),
-          HUMBEL_OVERLAY (level_right_07_png), HUMBEL_OVERLAY (level_right_08_png), HUMBEL_OVERLAY (level_right_09_png),
-          HUMBEL_OVERLAY (level_right_10_png) },
-      leftRingFrames {
-          HUMBEL_OVERLAY (ring_left_1_png), HUMBEL_OVERLAY (ring_left_2_png), HUMBEL_OVERLAY (ring_left_3_png),
-          HUMBEL_OVERLAY (ring_left_4_png), HUMBEL_OVERLAY (ring_left_5_png) },
-      rightRingFrames {
-          HUMBEL_OVERLAY (ring_right_1_png), HUMBEL_OVERLAY (ring_right_2_png), HUMBEL_OVERLAY (ring_right_3_png),
-          HUMBEL_OVERLAY (ring_right_4_png), HUMBEL_OVERLAY (ring_right_5_png) }
+      digitStripImage (HUMBEL_IMAGE (digits_png))
 {
+    auto frames = [] (auto& slots, const char* prefix, int digits)
+    {
+        for (size_t i = 0; i < slots.size(); ++i)
+        {
+            const auto name = prefix + juce::String ((int) i + 1).paddedLeft ('0', digits) + "_png";
+            slots[i].data = HumbelArtworkData::getNamedResource (name.toRawUTF8(), slots[i].size);
+            jassert (slots[i].data != nullptr);
+        }
+    };
+
+    frames (leftLevelFrames, "level_left_", 2);
+    frames (rightLevelFrames, "level_right_", 2);
+    frames (leftRingFrames, "ring_left_", 1);
+    frames (rightRingFrames, "ring_right_", 1);
+}
+
+const Artwork::Overlay& Artwork::Frame::get() const
+{
+    if (! overlay.has_value())
+        overlay = data != nullptr ? crop (decode (data, size)) : Overlay();
+
+    return *overlay;
 }
 
 #undef HUMBEL_OVERLAY
@@ -133,12 +145,12 @@ std::shared_ptr<const Artwork> Artwork::get()
 
 const Artwork::Overlay* Artwork::levelFrame (bool left, int frame) const
 {
-    return frame >= 1 && frame <= 10 ? &(left ? leftLevelFrames : rightLevelFrames)[(size_t) frame - 1] : nullptr;
+    return frame >= 1 && frame <= 10 ? &(left ? leftLevelFrames : rightLevelFrames)[(size_t) frame - 1].get() : nullptr;
 }
 
 const Artwork::Overlay* Artwork::ringFrame (bool left, int frame) const
 {
-    return frame >= 1 && frame <= 5 ? &(left ? leftRingFrames : rightRingFrames)[(size_t) frame - 1] : nullptr;
+    return frame >= 1 && frame <= 5 ? &(left ? leftRingFrames : rightRingFrames)[(size_t) frame - 1].get() : nullptr;
 }
 
 size_t Artwork::pixelBytes() const
@@ -149,13 +161,17 @@ size_t Artwork::pixelBytes() const
                                &bassOnButtonImage, &boostButtonImage, &logoImage, &sliderThumbImage, &digitStripImage })
         total += bytesOf (*image);
 
-    for (const auto* frames : { &leftLevelFrames, &rightLevelFrames })
-        for (const auto& o : *frames)
-            total += bytesOf (o.pixels);
+    auto add = [&total] (const auto& frames)
+    {
+        for (const auto& f : frames)
+            if (f.overlay.has_value())
+                total += bytesOf (f.overlay->pixels);
+    };
 
-    for (const auto* frames : { &leftRingFrames, &rightRingFrames })
-        for (const auto& o : *frames)
-            total += bytesOf (o.pixels);
+    add (leftLevelFrames);
+    add (rightLevelFrames);
+    add (leftRingFrames);
+    add (rightRingFrames);
 
     return total;
 }

@@ -4,15 +4,19 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 // The window's artwork, decoded from the PNG data embedded in the plug-in.
 //
-// One instance serves every open window of the process: it is decoded when
-// the first window (or look) asks for it and freed with the last user, so no
+// One instance serves every open window of the process: it is made when the
+// first window (or look) asks for it and freed with the last user, so no
 // static object holds images. The meter overlays are window-size pictures
 // that are transparent almost everywhere; each is kept cropped to its visible
 // part, with that part's place in the window, which draws the same pixels at
-// a fraction of the memory and time.
+// a fraction of the memory and time. The 30 meter frames are decoded when
+// first drawn (once each), which keeps the window's opening quick.
+//
+// Message thread only.
 class Artwork
 {
 public:
@@ -33,11 +37,12 @@ public:
     // The shared instance, decoded on first use. Message thread.
     static std::shared_ptr<const Artwork> get();
 
-    // Frames 1..10 (level) and 1..5 (ring); nullptr for any other number.
+    // Frames 1..10 (level) and 1..5 (ring), decoded on first use; nullptr for
+    // any other number.
     const Overlay* levelFrame (bool left, int frame) const;
     const Overlay* ringFrame (bool left, int frame) const;
 
-    // Decoded pixels held, in bytes.
+    // Decoded pixels held so far, in bytes.
     size_t pixelBytes() const;
 
     juce::Image backgroundImage;        // 350 x 572, opaque: the unlit panel
@@ -50,12 +55,22 @@ public:
     juce::Image sliderThumbImage;       // 350 x 130
     juce::Image digitStripImage;        // 13 x 200: digits 0..9 top to bottom
 
-    std::array<Overlay, 10> leftLevelFrames, rightLevelFrames;   // from 350 x 572
-    std::array<Overlay, 5> leftRingFrames, rightRingFrames;      // from 350 x 572
-
     Artwork (const Artwork&) = delete;
     Artwork& operator= (const Artwork&) = delete;
 
 private:
     Artwork();
+
+    // A meter frame: its PNG data, and the cropped overlay once decoded.
+    struct Frame
+    {
+        const char* data = nullptr;
+        int size = 0;
+        mutable std::optional<Overlay> overlay;
+
+        const Overlay& get() const;
+    };
+
+    std::array<Frame, 10> leftLevelFrames, rightLevelFrames;   // from 350 x 572
+    std::array<Frame, 5> leftRingFrames, rightRingFrames;      // from 350 x 572
 };
