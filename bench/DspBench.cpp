@@ -287,6 +287,12 @@ void printEditorCosts()
     std::printf ("\neditor construction (decodes the artwork once): %8.1f us\n", construction * 1e6);
     std::printf ("composition (drawBG), artwork cached:          %8.1f us\n", compose * 1e6);
     std::printf ("tick (controls in line with the parameters):     %8.2f us\n", tick * 1e6);
+    // Every meter frame drawn once: all the artwork a window can hold.
+    for (int f = 1; f <= 10; ++f)
+        for (bool left : { true, false })
+            editor->artwork->levelFrame (left, f), editor->artwork->ringFrame (left, (f + 1) / 2);
+    std::printf ("artwork held by the open windows, all decoded:    %8.1f MB\n",
+                 (double) editor->artwork->pixelBytes() / (1024.0 * 1024.0));
     editor.reset();
 }
 

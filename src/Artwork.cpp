@@ -2,95 +2,176 @@
 
 #include "HumbelArtworkData.h"
 
-#include <map>
+#include <cstring>
+#include <mutex>
 
-namespace Artwork
-{
 namespace
 {
-struct Resource { const char* data; int size; };
-
-juce::Image get (const Resource& r) { return juce::ImageCache::getFromMemory (r.data, r.size); }
-
-#define HUMBEL_RESOURCE(name) Resource { HumbelArtworkData::name, HumbelArtworkData::name##Size }
-
-const Resource leftLevels[] = {
-    HUMBEL_RESOURCE (level_left_01_png), HUMBEL_RESOURCE (level_left_02_png), HUMBEL_RESOURCE (level_left_03_png),
-    HUMBEL_RESOURCE (level_left_04_png), HUMBEL_RESOURCE (level_left_05_png), HUMBEL_RESOURCE (level_left_06_png),
-    HUMBEL_RESOURCE (level_left_07_png), HUMBEL_RESOURCE (level_left_08_png), HUMBEL_RESOURCE (level_left_09_png),
-    HUMBEL_RESOURCE (level_left_10_png),
-};
-
-const Resource rightLevels[] = {
-    HUMBEL_RESOURCE (level_right_01_png), HUMBEL_RESOURCE (level_right_02_png), HUMBEL_RESOURCE (level_right_03_png),
-    HUMBEL_RESOURCE (level_right_04_png), HUMBEL_RESOURCE (level_right_05_png), HUMBEL_RESOURCE (level_right_06_png),
-    HUMBEL_RESOURCE (level_right_07_png), HUMBEL_RESOURCE (level_right_08_png), HUMBEL_RESOURCE (level_right_09_png),
-    HUMBEL_RESOURCE (level_right_10_png),
-};
-
-const Resource leftRings[] = {
-    HUMBEL_RESOURCE (ring_left_1_png), HUMBEL_RESOURCE (ring_left_2_png), HUMBEL_RESOURCE (ring_left_3_png),
-    HUMBEL_RESOURCE (ring_left_4_png), HUMBEL_RESOURCE (ring_left_5_png),
-};
-
-const Resource rightRings[] = {
-    HUMBEL_RESOURCE (ring_right_1_png), HUMBEL_RESOURCE (ring_right_2_png), HUMBEL_RESOURCE (ring_right_3_png),
-    HUMBEL_RESOURCE (ring_right_4_png), HUMBEL_RESOURCE (ring_right_5_png),
-};
-}
-
-juce::Image background()    { return get (HUMBEL_RESOURCE (background_png)); }
-juce::Image displayLit()    { return get (HUMBEL_RESOURCE (display_lit_png)); }
-juce::Image enableButton()  { return get (HUMBEL_RESOURCE (button_enable_png)); }
-juce::Image bassOffButton() { return get (HUMBEL_RESOURCE (button_bass_off_png)); }
-juce::Image bassOnButton()  { return get (HUMBEL_RESOURCE (button_bass_on_png)); }
-juce::Image boostButton()   { return get (HUMBEL_RESOURCE (button_boost_png)); }
-juce::Image logo()          { return get (HUMBEL_RESOURCE (logo_png)); }
-juce::Image sliderThumb()   { return get (HUMBEL_RESOURCE (slider_thumb_png)); }
-juce::Image digitStrip()    { return get (HUMBEL_RESOURCE (digits_png)); }
-
-juce::Image levelFrame (bool left, int frame)
+juce::Image decode (const char* data, int size)
 {
-    return juce::isPositiveAndNotGreaterThan (frame, 10) && frame > 0
-               ? get ((left ? leftLevels : rightLevels)[frame - 1]) : juce::Image();
+    return juce::ImageFileFormat::loadFrom (data, (size_t) size);
 }
 
-juce::Image ringFrame (bool left, int frame)
-{
-    return juce::isPositiveAndNotGreaterThan (frame, 5) && frame > 0
-               ? get ((left ? leftRings : rightRings)[frame - 1]) : juce::Image();
-}
-
-#undef HUMBEL_RESOURCE
-
+// The smallest rectangle outside which every pixel is fully transparent.
 juce::Rectangle<int> visibleBounds (const juce::Image& image)
 {
-    // Keyed by the decoded pixels, which the image cache keeps alive; used on
-    // the message thread only.
-    static std::map<const juce::ImagePixelData*, juce::Rectangle<int>> known;
+    if (image.getFormat() != juce::Image::ARGB)
+        return image.getBounds();
 
-    const auto* pixels = image.getPixelData();
-    if (pixels == nullptr)
-        return {};
-
-    if (const auto found = known.find (pixels); found != known.end())
-        return found->second;
-
-    int left = image.getWidth(), top = image.getHeight(), right = 0, bottom = 0;
+    // Reads the alpha bytes directly: converting every pixel to a colour
+    // costs most of the decoding time again.
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    int left = image.getWidth(), top = image.getHeight(), right = 0, bottom = 0;
 
     for (int y = 0; y < image.getHeight(); ++y)
+    {
+        const auto* line = data.getLinePointer (y);
+
         for (int x = 0; x < image.getWidth(); ++x)
-            if (data.getPixelColour (x, y).getAlpha() != 0)
+            if (reinterpret_cast<const juce::PixelARGB*> (line + x * data.pixelStride)->getAlpha() != 0)
             {
                 left = std::min (left, x);
                 right = std::max (right, x + 1);
                 top = std::min (top, y);
-                bottom = std::max (bottom, y + 1);
+                bottom = y + 1;
             }
+    }
 
-    const auto bounds = right > left ? juce::Rectangle<int> (left, top, right - left, bottom - top) : juce::Rectangle<int>();
-    known.emplace (pixels, bounds);
-    return bounds;
+    return right > left ? juce::Rectangle<int> (left, top, right - left, bottom - top) : juce::Rectangle<int>();
 }
+
+// A copy of the visible part (not a view into the full image, which would
+// keep the whole of it alive).
+Artwork::Overlay crop (const juce::Image& full)
+{
+    const auto r = visibleBounds (full);
+
+    if (r.isEmpty())
+        return {};
+
+    juce::Image part (full.getFormat(), r.getWidth(), r.getHeight(), false, juce::SoftwareImageType());
+    const juce::Image::BitmapData from (full, r.getX(), r.getY(), r.getWidth(), r.getHeight());
+    const juce::Image::BitmapData to (part, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < r.getHeight(); ++y)
+        std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (r.getWidth() * from.pixelStride));
+
+    return { part, r.getPosition() };
+}
+
+#define HUMBEL_IMAGE(name) decode (HumbelArtworkData::name, HumbelArtworkData::name##Size)
+#define HUMBEL_OVERLAY(name) crop (HUMBEL_IMAGE (name))
+
+size_t bytesOf (const juce::Image& image)
+{
+    if (! image.isValid())
+        return 0;
+
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    return (size_t) (data.lineStride * data.height);
+}
+}
+
+juce::Rectangle<int> Artwork::Overlay::bounds() const
+{
+    return pixels.isValid() ? juce::Rectangle<int> (origin.x, origin.y, pixels.getWidth(), pixels.getHeight())
+                            : juce::Rectangle<int>();
+}
+
+void Artwork::Overlay::draw (juce::Graphics& g, juce::Rectangle<int> area) const
+{
+    const auto r = area.getIntersection (bounds());
+
+    if (! r.isEmpty())
+        g.drawImage (pixels, r.getX(), r.getY(), r.getWidth(), r.getHeight(),
+                     r.getX() - origin.x, r.getY() - origin.y, r.getWidth(), r.getHeight());
+}
+
+Artwork::Artwork()
+    : backgroundImage (HUMBEL_IMAGE (background_png)),
+      displayLitImage (HUMBEL_OVERLAY (display_lit_png)),
+      enableButtonImage (HUMBEL_IMAGE (button_enable_png)),
+      bassOffButtonImage (HUMBEL_IMAGE (button_bass_off_png)),
+      bassOnButtonImage (HUMBEL_IMAGE (button_bass_on_png)),
+      boostButtonImage (HUMBEL_IMAGE (button_boost_png)),
+      logoImage (HUMBEL_IMAGE (logo_png)),
+      sliderThumbImage (HUMBEL_IMAGE (slider_thumb_png)),
+      digitStripImage (HUMBEL_IMAGE (digits_png))
+{
+    auto frames = [] (auto& slots, const char* prefix, int digits)
+    {
+        for (size_t i = 0; i < slots.size(); ++i)
+        {
+            const auto name = prefix + juce::String ((int) i + 1).paddedLeft ('0', digits) + "_png";
+            slots[i].data = HumbelArtworkData::getNamedResource (name.toRawUTF8(), slots[i].size);
+            jassert (slots[i].data != nullptr);
+        }
+    };
+
+    frames (leftLevelFrames, "level_left_", 2);
+    frames (rightLevelFrames, "level_right_", 2);
+    frames (leftRingFrames, "ring_left_", 1);
+    frames (rightRingFrames, "ring_right_", 1);
+}
+
+const Artwork::Overlay& Artwork::Frame::get() const
+{
+    if (! overlay.has_value())
+        overlay = data != nullptr ? crop (decode (data, size)) : Overlay();
+
+    return *overlay;
+}
+
+#undef HUMBEL_OVERLAY
+#undef HUMBEL_IMAGE
+
+std::shared_ptr<const Artwork> Artwork::get()
+{
+    // Only a weak reference is static: the images go with the last user.
+    static std::mutex mutex;
+    static std::weak_ptr<const Artwork> shared;
+
+    const std::lock_guard<std::mutex> lock (mutex);
+    auto artwork = shared.lock();
+
+    if (artwork == nullptr)
+    {
+        artwork = std::shared_ptr<const Artwork> (new Artwork());
+        shared = artwork;
+    }
+
+    return artwork;
+}
+
+const Artwork::Overlay* Artwork::levelFrame (bool left, int frame) const
+{
+    return frame >= 1 && frame <= 10 ? &(left ? leftLevelFrames : rightLevelFrames)[(size_t) frame - 1].get() : nullptr;
+}
+
+const Artwork::Overlay* Artwork::ringFrame (bool left, int frame) const
+{
+    return frame >= 1 && frame <= 5 ? &(left ? leftRingFrames : rightRingFrames)[(size_t) frame - 1].get() : nullptr;
+}
+
+size_t Artwork::pixelBytes() const
+{
+    size_t total = 0;
+
+    for (const auto* image : { &backgroundImage, &displayLitImage.pixels, &enableButtonImage, &bassOffButtonImage,
+                               &bassOnButtonImage, &boostButtonImage, &logoImage, &sliderThumbImage, &digitStripImage })
+        total += bytesOf (*image);
+
+    auto add = [&total] (const auto& frames)
+    {
+        for (const auto& f : frames)
+            if (f.overlay.has_value())
+                total += bytesOf (f.overlay->pixels);
+    };
+
+    add (leftLevelFrames);
+    add (rightLevelFrames);
+    add (leftRingFrames);
+    add (rightRingFrames);
+
+    return total;
 }

@@ -2,24 +2,75 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-// The window's artwork, embedded as PNG data and decoded once by the
-// framework's image cache; each call after the first is a cache lookup.
-namespace Artwork
-{
-juce::Image background();        // 350 x 572, opaque: the unlit panel
-juce::Image displayLit();        // 283 x 505: the lit face of the display
-juce::Image levelFrame (bool left, int frame);   // frame 1..10, 350 x 572
-juce::Image ringFrame (bool left, int frame);    // frame 1..5, 350 x 572
-juce::Image enableButton();      // 44 x 88: off above, on below
-juce::Image bassOffButton();     // 69 x 38
-juce::Image bassOnButton();      // 70 x 38
-juce::Image boostButton();       // 69 x 38
-juce::Image logo();              // 143 x 47
-juce::Image sliderThumb();       // 350 x 130
-juce::Image digitStrip();        // 13 x 200: digits 0..9 top to bottom
+#include <array>
+#include <memory>
+#include <optional>
 
-// The part of an image that is not fully transparent, measured once per
-// decoded image: drawing only that part of a full-size overlay gives the same
-// picture at a fraction of the cost.
-juce::Rectangle<int> visibleBounds (const juce::Image& image);
-}
+// The window's artwork, decoded from the PNG data embedded in the plug-in.
+//
+// One instance serves every open window of the process: it is made when the
+// first window (or look) asks for it and freed with the last user, so no
+// static object holds images. The meter overlays are window-size pictures
+// that are transparent almost everywhere; each is kept cropped to its visible
+// part, with that part's place in the window, which draws the same pixels at
+// a fraction of the memory and time. The 30 meter frames are decoded when
+// first drawn (once each), which keeps the window's opening quick.
+//
+// Message thread only.
+class Artwork
+{
+public:
+    // A window-size overlay, cropped.
+    struct Overlay
+    {
+        juce::Image pixels;          // the visible part; invalid when nothing is visible
+        juce::Point<int> origin;     // where that part sits in the window
+
+        juce::Rectangle<int> bounds() const;
+
+        // Draws the part inside area (window coordinates) at its own place:
+        // the same pixels as drawing the window-size image with area as both
+        // source and destination rectangle.
+        void draw (juce::Graphics&, juce::Rectangle<int> area) const;
+    };
+
+    // The shared instance, decoded on first use. Message thread.
+    static std::shared_ptr<const Artwork> get();
+
+    // Frames 1..10 (level) and 1..5 (ring), decoded on first use; nullptr for
+    // any other number.
+    const Overlay* levelFrame (bool left, int frame) const;
+    const Overlay* ringFrame (bool left, int frame) const;
+
+    // Decoded pixels held so far, in bytes.
+    size_t pixelBytes() const;
+
+    juce::Image backgroundImage;        // 350 x 572, opaque: the unlit panel
+    Overlay displayLitImage;            // from 283 x 505: the lit face of the display
+    juce::Image enableButtonImage;      // 44 x 88: off above, on below
+    juce::Image bassOffButtonImage;     // 69 x 38
+    juce::Image bassOnButtonImage;      // 70 x 38
+    juce::Image boostButtonImage;       // 69 x 38
+    juce::Image logoImage;              // 143 x 47
+    juce::Image sliderThumbImage;       // 350 x 130
+    juce::Image digitStripImage;        // 13 x 200: digits 0..9 top to bottom
+
+    Artwork (const Artwork&) = delete;
+    Artwork& operator= (const Artwork&) = delete;
+
+private:
+    Artwork();
+
+    // A meter frame: its PNG data, and the cropped overlay once decoded.
+    struct Frame
+    {
+        const char* data = nullptr;
+        int size = 0;
+        mutable std::optional<Overlay> overlay;
+
+        const Overlay& get() const;
+    };
+
+    std::array<Frame, 10> leftLevelFrames, rightLevelFrames;   // from 350 x 572
+    std::array<Frame, 5> leftRingFrames, rightRingFrames;      // from 350 x 572
+};

@@ -1,7 +1,5 @@
 #include "LookAndFeels.h"
 
-#include "Artwork.h"
-
 #include <cstdio>
 #include <cstring>
 
@@ -17,7 +15,7 @@ void setupSquareLookAndFeelColours (juce::LookAndFeel& laf)
     laf.setColour (juce::TextButton::textColourOnId, laf.findColour (juce::TextButton::buttonColourId));
 }
 
-CustomLookAndFeel::CustomLookAndFeel() : effectEnabled (false) {}
+CustomLookAndFeel::CustomLookAndFeel() : effectEnabled (false), artwork (Artwork::get()) {}
 CustomLookAndFeel::~CustomLookAndFeel() = default;
 
 void CustomLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
@@ -42,7 +40,7 @@ void CustomLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int x, int y, 
         return;
     }
 
-    const auto thumb = Artwork::sliderThumb();
+    const auto& thumb = artwork->sliderThumbImage;
     const auto half = (float) (thumb.getHeight() / 2);
 
     // The handle travels less than the full track so the whole image stays
@@ -66,13 +64,13 @@ void CustomLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int x, int y, 
     if (n == 0)
         return;
 
-    const int w = Artwork::digitStrip().getWidth();
+    const int w = artwork->digitStripImage.getWidth();
     const int digitY = (int) (p + 10.0f);
     int digitX = 265 + (3 - n) * w;
 
     for (int i = 0; i < n; ++i, digitX += w)
     {
-        const auto strip = Artwork::digitStrip();
+        const auto& strip = artwork->digitStripImage;
         const int fh = strip.getHeight() / 10;
         const char ch = text[i];
         const int frame = (ch >= '1' && ch <= '9') ? ch - '0' : 0;

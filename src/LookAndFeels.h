@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Artwork.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 // Colours of the slider's look: red fills, light thumb, black track, and the
 // text-button pair read back after being set.
@@ -24,6 +28,10 @@ public:
 
     // Set by the editor's timer: the readout shows only while the effect is on.
     bool effectEnabled;
+
+protected:
+    // The handle and the digits; shared with the windows.
+    std::shared_ptr<const Artwork> artwork;
 };
 
 // The toggle buttons' states are part of the composed artwork, so their tick

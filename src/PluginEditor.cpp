@@ -1,6 +1,5 @@
 #include "PluginEditor.h"
 
-#include "Artwork.h"
 #include "MeterMappings.h"
 #include "PreferredLanguage.h"
 
@@ -26,13 +25,11 @@ bool nearlyEqual (float a, float b)
     return std::abs (a - b) <= tolerance;
 }
 
-// Draws the part of an overlay inside area at its own place (source and
-// destination rectangles are the same), skipping its transparent margins.
-void drawOverlay (juce::Graphics& g, const juce::Image& overlay, juce::Rectangle<int> area)
+// Draws the part of an overlay (if any) inside area at its own place.
+void drawOverlay (juce::Graphics& g, const Artwork::Overlay* overlay, juce::Rectangle<int> area)
 {
-    const auto r = area.getIntersection (Artwork::visibleBounds (overlay));
-    if (! r.isEmpty())
-        g.drawImage (overlay, r.getX(), r.getY(), r.getWidth(), r.getHeight(), r.getX(), r.getY(), r.getWidth(), r.getHeight());
+    if (overlay != nullptr)
+        overlay->draw (g, area);
 }
 
 // Draws the upper (off) or lower (on) half of a two-state strip.
@@ -45,6 +42,7 @@ void drawStrip (juce::Graphics& g, const juce::Image& strip, int x, int y, bool 
 
 HumbelAudioProcessorEditor::HumbelAudioProcessorEditor (HumbelAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
+      artwork (Artwork::get()),
       processor (p),
       logoButton (juce::String()),
       notificationButton (juce::String()),
@@ -111,7 +109,7 @@ HumbelAudioProcessorEditor::HumbelAudioProcessorEditor (HumbelAudioProcessor& p)
     notificationButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     notificationButton.addListener (this);
     notificationButton.setVisible (false);
-    const auto logo = Artwork::logo();
+    const auto logo = artwork->logoImage;
     notificationButton.setImages (false, false, false,
                                   logo, 1.0f, juce::Colours::transparentBlack,
                                   logo, 1.0f, juce::Colours::transparentBlack,
@@ -165,17 +163,17 @@ void HumbelAudioProcessorEditor::resized()
             c->setBounds (x, y, strip.getWidth(), strip.getHeight() / 2);
     };
 
-    halfHeightBounds (enableButton.get(), Artwork::enableButton(), 12, 10);
+    halfHeightBounds (enableButton.get(), artwork->enableButtonImage, 12, 10);
 
     if (mainSlider != nullptr)
-        mainSlider->setBounds (0, 65, Artwork::sliderThumb().getWidth(), sliderHeight);
+        mainSlider->setBounds (0, 65, artwork->sliderThumbImage.getWidth(), sliderHeight);
 
-    halfHeightBounds (bassOffButton.get(), Artwork::bassOffButton(), 67, 541);
-    halfHeightBounds (bassOnButton.get(), Artwork::bassOnButton(), 138, 541);
-    halfHeightBounds (boostButton.get(), Artwork::boostButton(), 210, 541);
+    halfHeightBounds (bassOffButton.get(), artwork->bassOffButtonImage, 67, 541);
+    halfHeightBounds (bassOnButton.get(), artwork->bassOnButtonImage, 138, 541);
+    halfHeightBounds (boostButton.get(), artwork->boostButtonImage, 210, 541);
     notificationButton.setBounds (320, 6, 24, 24);
 
-    const auto logo = Artwork::logo();
+    const auto& logo = artwork->logoImage;
     logoButton.setBounds (185, 11, logo.getWidth(), logo.getHeight());
 }
 
@@ -311,36 +309,36 @@ void HumbelAudioProcessorEditor::handleAsyncUpdate()
 void HumbelAudioProcessorEditor::drawBG()
 {
     juce::Graphics g (backBuffer);
+    const auto& art = *artwork;
+    const juce::Rectangle<int> window (0, 0, editorWidth, editorHeight);
 
-    const auto background = Artwork::background();
+    const auto& background = art.backgroundImage;
     g.drawImage (background, 0, 0, editorWidth, editorHeight, 0, 0, background.getWidth(), background.getHeight());
 
     if (isOn (processor.enableParam))
     {
-        const auto lit = Artwork::displayLit();
-        drawOverlay (g, lit, lit.getBounds());
+        art.displayLitImage.draw (g, window);
 
         const int halfWidth = MeterMappings::columnHalfWidth (processor.numOfFats.load (std::memory_order_relaxed));
         const int centre = editorWidth / 2;
 
         // Each half is drawn through a rectangle that ends at the band's
         // outer edge, so the band's width follows the gain reduction.
-        const auto left = Artwork::levelFrame (true, MeterMappings::levelFrame (processor.numOfLEDsLeft.load (std::memory_order_relaxed)));
-        drawOverlay (g, left, { centre - halfWidth, 0, centre + halfWidth, editorHeight });
-
-        const auto right = Artwork::levelFrame (false, MeterMappings::levelFrame (processor.numOfLEDsRight.load (std::memory_order_relaxed)));
-        drawOverlay (g, right, { 0, 0, centre + halfWidth, editorHeight });
+        drawOverlay (g, art.levelFrame (true, MeterMappings::levelFrame (processor.numOfLEDsLeft.load (std::memory_order_relaxed))),
+                     { centre - halfWidth, 0, centre + halfWidth, editorHeight });
+        drawOverlay (g, art.levelFrame (false, MeterMappings::levelFrame (processor.numOfLEDsRight.load (std::memory_order_relaxed))),
+                     { 0, 0, centre + halfWidth, editorHeight });
 
         const int ring = MeterMappings::ringFrame (processor.numOfRings.load (std::memory_order_relaxed));
         for (bool leftHalf : { true, false })
-            drawOverlay (g, Artwork::ringFrame (leftHalf, ring), { 0, 0, editorWidth, editorHeight });
+            drawOverlay (g, art.ringFrame (leftHalf, ring), window);
     }
 
     auto toggled = [] (const std::unique_ptr<juce::ToggleButton>& b) { return b != nullptr && b->getToggleState(); };
-    drawStrip (g, Artwork::enableButton(), 12, 10, toggled (enableButton));
-    drawStrip (g, Artwork::bassOffButton(), 67, 541, toggled (bassOffButton));
-    drawStrip (g, Artwork::bassOnButton(), 138, 541, toggled (bassOnButton));
-    drawStrip (g, Artwork::boostButton(), 210, 541, toggled (boostButton));
+    drawStrip (g, art.enableButtonImage, 12, 10, toggled (enableButton));
+    drawStrip (g, art.bassOffButtonImage, 67, 541, toggled (bassOffButton));
+    drawStrip (g, art.bassOnButtonImage, 138, 541, toggled (bassOnButton));
+    drawStrip (g, art.boostButtonImage, 210, 541, toggled (boostButton));
 
-    g.drawImageAt (Artwork::logo(), 185, 11);
+    g.drawImageAt (art.logoImage, 185, 11);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Artwork.h"
 #include "LookAndFeels.h"
 #include "PluginProcessor.h"
 #include "UpdateCheck.h"
@@ -44,6 +45,9 @@ public:
 
     static constexpr int editorWidth = 350;
     static constexpr int editorHeight = 572;
+
+    // The artwork shared by all windows, held for as long as this one lives.
+    std::shared_ptr<const Artwork> artwork;
 
     // Look-and-feel objects come first so they outlive the controls using them.
     std::unique_ptr<CustomLookAndFeel> customLookAndFeel;

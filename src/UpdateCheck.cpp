@@ -1,69 +1,74 @@
 #include "UpdateCheck.h"
 
+#include "UpdateQuery.h"
 #include "UpdateSite.h"
+#include "UpdateWorkers.h"
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
-#include <thread>
+#include <juce_events/juce_events.h>
 
-#if (JUCE_LINUX || JUCE_BSD) && JUCE_USE_CURL
- #include <curl/curl.h>
-#endif
+#include <curl/curl.h>
+#include <dlfcn.h>
 
 namespace UpdateCheck
 {
 namespace
 {
-// Counts the detached workers. When the plug-in's module is unloaded, the
-// static destructor waits for the ones still running, so no thread is left
-// executing code that is no longer mapped.
-struct Workers
-{
-    ~Workers()
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-        finished.wait_for (lock, std::chrono::seconds (15), [this] { return running == 0; });
-    }
-
-    void enter()
-    {
-        std::lock_guard<std::mutex> lock (mutex);
-        ++running;
-    }
-
-    void leave()
-    {
-        std::lock_guard<std::mutex> lock (mutex);
-        --running;
-        finished.notify_all();
-    }
-
-    std::mutex mutex;
-    std::condition_variable finished;
-    int running = 0;
-};
-
-Workers& workers()
-{
-    static Workers w;
-    return w;
-}
-
 std::atomic<bool> suppressed { false };
 
-// The network library sets itself up globally on first use, which is not
-// thread-safe and registers its own clean-up at exit. Done once here, on the
-// message thread, before the worker registry exists: no worker races the
-// set-up, and at exit the registry waits for running workers before the
-// library is torn down (exit handlers run in reverse order).
+// The process's query threads. Its destructor cancels and joins them when the
+// program ends, or when a module that can be unloaded is.
+struct Registry
+{
+    ~Registry() { gone.store (true); }   // before the members are destroyed
+
+    UpdateWorkers workers;
+    static inline std::atomic<bool> gone { false };
+};
+
+Registry& registry()
+{
+    static Registry r;
+    return r;
+}
+
+// A host releases its last instance before it unloads the module, and the
+// framework then shuts down. Joining there keeps the join out of the module's
+// unload, where it would run under the loader's lock: a query thread loading
+// a library at that moment (the TLS layer does, for its trust store) would
+// wait for that lock for good.
+struct ShutdownHook : juce::DeletedAtShutdown
+{
+    ~ShutdownHook() override
+    {
+        installed.store (false);
+
+        if (! Registry::gone.load())
+            registry().workers.cancelAll();
+    }
+
+    static inline std::atomic<bool> installed { false };
+};
+
+// The network library's global set-up is done once here, on the window's
+// thread, rather than lazily on a query thread.
+//
+// The library stays loaded for the life of the process: a query cancelled
+// while the site's name is being looked up leaves the look-up to finish on a
+// thread of the library's own, which must not find its code unmapped if the
+// plug-in (its only user) is unloaded meanwhile.
 void prepareNetworkOnce()
 {
-   #if (JUCE_LINUX || JUCE_BSD) && JUCE_USE_CURL
-    static const auto result = curl_global_init (CURL_GLOBAL_ALL);
-    juce::ignoreUnused (result);
-   #endif
+    static const bool prepared = []
+    {
+        curl_global_init (CURL_GLOBAL_ALL);
+
+        Dl_info library {};
+        if (dladdr (reinterpret_cast<void*> (&curl_easy_init), &library) != 0 && library.dli_fname != nullptr)
+            dlopen (library.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+
+        return true;
+    }();
+    juce::ignoreUnused (prepared);
 }
 }
 
@@ -75,21 +80,13 @@ juce::String queryAddress() { return siteRoot() + "humbel_update.php?v=" + JuceP
 
 std::optional<bool> query (const juce::String& address)
 {
-    juce::StringPairArray responseHeaders;
-    int statusCode = 0;
+    prepareNetworkOnce();
+    UpdateQuery q (address.toStdString(), updateQueryTimeoutMs, maxRedirects);
 
-    auto stream = juce::URL (address)
-                      .createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                              .withConnectionTimeoutMs (updateQueryTimeoutMs)
-                                              .withResponseHeaders (&responseHeaders)
-                                              .withStatusCode (&statusCode)
-                                              .withNumRedirectsToFollow (maxRedirects));
+    if (const auto status = q.run())
+        return *status == 202;
 
-    if (stream == nullptr)
-        return std::nullopt;
-
-    // Only the status matters; the body is never read.
-    return statusCode == 202;
+    return std::nullopt;
 }
 
 void start (Flag flag)
@@ -97,22 +94,25 @@ void start (Flag flag)
     if (suppressed)
         return;
 
-    prepareNetworkOnce();
-    auto& w = workers();
-    w.enter();
-
-    std::thread ([flag = std::move (flag), &w]
+    // Called while a host builds the window: a failure skips the check and
+    // nothing else.
+    try
     {
-        if (const auto answer = query())
-            flag->store (*answer, std::memory_order_release);
-        w.leave();
-    }).detach();
+        prepareNetworkOnce();
+
+        if (! ShutdownHook::installed.exchange (true))
+            new ShutdownHook();   // owned by the framework, deleted at its shutdown
+
+        registry().workers.start (queryAddress().toStdString(), updateQueryTimeoutMs, maxRedirects,
+                                  [flag = std::move (flag)] (int status)
+                                  {
+                                      flag->store (status == 202, std::memory_order_release);
+                                  });
+    }
+    catch (...)
+    {
+    }
 }
 
-int runningWorkers()
-{
-    auto& w = workers();
-    std::lock_guard<std::mutex> lock (w.mutex);
-    return w.running;
-}
+int runningWorkers() { return registry().workers.running(); }
 }

@@ -20,8 +20,12 @@ juce::String siteRoot();
 // siteRoot() + "humbel_update.php?v=" + the version text.
 juce::String queryAddress();
 
-// Runs the query on a new detached thread; sets *flag to (status == 202) if
-// the site answered, leaves it untouched otherwise.
+// Runs the query on a thread of its own; sets *flag to (status == 202) if the
+// site answered, leaves it untouched otherwise. When no thread can be started
+// the check is skipped. The threads are joined by this module: the running
+// ones are cancelled when the framework shuts down (in a plug-in, when the
+// host releases its last instance) and, failing that, when the program ends
+// or the module is unloaded.
 void start (Flag flag);
 
 // The query itself, blocking: true for a 202 answer, false for any other
@@ -32,7 +36,7 @@ std::optional<bool> query (const juce::String& address = queryAddress());
 // later start() calls do nothing.
 void suppressForThisProcess();
 
-// Number of workers still running (they end within the connection time-out
+// Number of queries still running (they end within the connection time-out
 // plus the transfer).
 int runningWorkers();
 

@@ -1,12 +1,17 @@
 // The window in process: construction, bindings, the timer, the composition
 // and the look-and-feel drawing. No display is needed except for the alert.
 #include "Artwork.h"
+#include "HumbelArtworkData.h"
+#include "MeterMappings.h"
 #include "PluginEditor.h"
 #include "MessagePump.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <vector>
 
 namespace
@@ -93,6 +98,101 @@ bool sameRegion (const juce::Image& a, const juce::Image& b, juce::Rectangle<int
                 return false;
     return true;
 }
+
+// The smallest rectangle inside area holding every pixel that differs.
+juce::Rectangle<int> differences (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    juce::Rectangle<int> found;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (! samePixel (a, b, x, y))
+                found = found.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : found.getUnion ({ x, y, 1, 1 });
+    return found;
+}
+
+// Bit-identical pictures of the same size and format.
+bool identical (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return false;
+
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
+            return false;
+    return true;
+}
+
+// The artwork at full size, fetched through the framework's image cache as
+// the window once did, decoded in an order given by a seed.
+struct FullSizeArtwork
+{
+    explicit FullSizeArtwork (unsigned seed)
+    {
+        struct Job { juce::Image* target; juce::String name; };
+        std::vector<Job> jobs = { { &background, "background_png" }, { &lit, "display_lit_png" }, { &logo, "logo_png" },
+                                  { &strips[0], "button_enable_png" }, { &strips[1], "button_bass_off_png" },
+                                  { &strips[2], "button_bass_on_png" }, { &strips[3], "button_boost_png" } };
+
+        for (int f = 1; f <= 10; ++f)
+        {
+            const auto number = juce::String (f).paddedLeft ('0', 2);
+            jobs.push_back ({ &left[f - 1], "level_left_" + number + "_png" });
+            jobs.push_back ({ &right[f - 1], "level_right_" + number + "_png" });
+        }
+
+        for (int f = 1; f <= 5; ++f)
+        {
+            jobs.push_back ({ &leftRing[f - 1], "ring_left_" + juce::String (f) + "_png" });
+            jobs.push_back ({ &rightRing[f - 1], "ring_right_" + juce::String (f) + "_png" });
+        }
+
+        std::shuffle (jobs.begin(), jobs.end(), std::mt19937 (seed));
+
+        for (const auto& j : jobs)
+        {
+            int size = 0;
+            const char* data = HumbelArtworkData::getNamedResource (j.name.toRawUTF8(), size);
+            EXPECT_NE (nullptr, data) << j.name;
+            *j.target = juce::ImageCache::getFromMemory (data, size);
+        }
+    }
+
+    // The picture by the drawing rules, with plain drawImage calls of the
+    // full-size images.
+    juce::Image compose (bool enabled, double leftLeds, double rightLeds, double fats, double rings,
+                         const std::array<bool, 4>& toggles) const
+    {
+        juce::Image out (juce::Image::ARGB, 350, 572, true);
+        juce::Graphics g (out);
+        g.drawImage (background, 0, 0, 350, 572, 0, 0, 350, 572);
+
+        if (enabled)
+        {
+            g.drawImage (lit, 0, 0, lit.getWidth(), lit.getHeight(), 0, 0, lit.getWidth(), lit.getHeight());
+            const int x = MeterMappings::columnHalfWidth (fats);
+            if (const int f = MeterMappings::levelFrame (leftLeds))
+                g.drawImage (left[f - 1], 175 - x, 0, 175 + x, 572, 175 - x, 0, 175 + x, 572);
+            if (const int f = MeterMappings::levelFrame (rightLeds))
+                g.drawImage (right[f - 1], 0, 0, 175 + x, 572, 0, 0, 175 + x, 572);
+            if (const int f = MeterMappings::ringFrame (rings))
+                for (const auto* ring : { &leftRing[f - 1], &rightRing[f - 1] })
+                    g.drawImage (*ring, 0, 0, 350, 572, 0, 0, 350, 572);
+        }
+
+        const juce::Point<int> places[] = { { 12, 10 }, { 67, 541 }, { 138, 541 }, { 210, 541 } };
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const int w = strips[i].getWidth(), h = strips[i].getHeight() / 2;
+            g.drawImage (strips[i], places[i].x, places[i].y, w, h, 0, toggles[i] ? h : 0, w, h);
+        }
+
+        g.drawImageAt (logo, 185, 11);
+        return out;
+    }
+
+    juce::Image background, lit, logo, strips[4], left[10], right[10], leftRing[5], rightRing[5];
+};
 } // namespace
 
 TEST_F (EditorFixture, ConstructionLaysOutTheControls)
@@ -277,7 +377,7 @@ TEST_F (EditorFixture, DisabledPictureShowsNoDisplay)
     setSwitches (false, false, true, false);
     setMeters (10, 10, 9, 5);
     const auto picture = compose();
-    const auto background = Artwork::background();
+    const auto background = Artwork::get()->backgroundImage;
 
     EXPECT_TRUE (sameRegion (picture, background, { 60, 100, 230, 420 })) << "no lit display, columns or rings";
     EXPECT_FALSE (sameRegion (picture, background, { 185, 11, 143, 47 })) << "the logo is drawn";
@@ -343,6 +443,69 @@ TEST_F (EditorFixture, RingsGrowWithTheirStep)
     EXPECT_TRUE (sameRegion (compose(), dark, { 100, 440, 150, 60 })) << "below 0.5: no ring";
 }
 
+TEST_F (EditorFixture, CompositionEqualsTheFullSizeArtworkAlsoAfterTheImageCacheLetGo)
+{
+    // Every frame of every meter series, with the toggles in turn, and once off.
+    struct State { bool enabled; double left, right, fats, rings; std::array<bool, 4> toggles; };
+    std::vector<State> states;
+    for (int i = 0; i <= 10; ++i)
+        states.push_back ({ true, (double) i, (double) ((i * 4) % 11), (double) (i % 10), (double) (i % 6),
+                            { true, i % 3 == 0, i % 3 == 1, i % 3 == 2 } });
+    states.push_back ({ true, 9.95, 0.9, 9, 5, { true, false, true, false } });
+    states.push_back ({ false, 10, 10, 9, 5, { false, true, false, false } });
+
+    auto check = [&] (const FullSizeArtwork& reference, const char* round)
+    {
+        for (size_t i = 0; i < states.size(); ++i)
+        {
+            const auto& st = states[i];
+            setSwitches (st.enabled, st.toggles[1], st.toggles[2], st.toggles[3]);
+            setMeters (st.left, st.right, st.fats, st.rings);
+            const auto picture = compose();
+            EXPECT_TRUE (identical (picture, reference.compose (st.enabled, st.left, st.right, st.fats, st.rings, st.toggles)))
+                << round << ", state " << i;
+        }
+    };
+
+    check (FullSizeArtwork (1), "first opening");
+
+    // The window closes and the image cache lets its unused images go (as it
+    // does after 5 s). Decoding the frames again in another order lands their
+    // pixels at addresses other frames had before; a new window must draw
+    // exactly the same.
+    editor.reset();
+    juce::ImageCache::releaseUnusedImages();
+    const FullSizeArtwork decodedAgain (7);
+    editor = std::make_unique<HumbelAudioProcessorEditor> (processor);
+    check (decodedAgain, "after the cache let go");
+}
+
+TEST (Artwork, OneSharedInstanceHeldOnlyByItsUsers)
+{
+    auto first = Artwork::get();
+    EXPECT_EQ (first, Artwork::get()) << "one instance while in use";
+    std::weak_ptr<const Artwork> watch = first;
+
+    {
+        HumbelAudioProcessor processor;
+        HumbelAudioProcessorEditor editor (processor);
+        EXPECT_EQ (first, editor.artwork);
+    }
+
+    first.reset();
+    EXPECT_TRUE (watch.expired()) << "freed with its last user";
+
+    // Overlays are held cropped: far less than the full-size pictures.
+    const auto artwork = Artwork::get();
+    const size_t fullSize = 350u * 572u * 4u;
+    EXPECT_LT (artwork->pixelBytes(), 12 * fullSize) << "31 full-size overlays would be about " << 31 * fullSize;
+    EXPECT_EQ (juce::Rectangle<int> (350, 572), artwork->backgroundImage.getBounds());
+    EXPECT_EQ (nullptr, artwork->levelFrame (true, 0));
+    EXPECT_EQ (nullptr, artwork->ringFrame (false, 6));
+    ASSERT_NE (nullptr, artwork->levelFrame (false, 10));
+    EXPECT_TRUE (juce::Rectangle<int> (350, 572).contains (artwork->levelFrame (false, 10)->bounds()));
+}
+
 TEST_F (EditorFixture, StripsShowTheButtonStates)
 {
     setSwitches (true, false, true, false);
@@ -355,7 +518,7 @@ TEST_F (EditorFixture, StripsShowTheButtonStates)
         EXPECT_FALSE (sameRegion (onOffPicture, otherPicture, area)) << area.toString();
 
     // The lower half of a strip is what shows when on.
-    const auto strip = Artwork::bassOnButton();
+    const auto strip = Artwork::get()->bassOnButtonImage;
     EXPECT_EQ (strip.getPixelAt (35, 19 + 9), onOffPicture.getPixelAt (138 + 35, 541 + 9));
 }
 
@@ -368,8 +531,8 @@ TEST (LookAndFeel, SliderReadoutShowsThePercentageRightAligned)
     slider.setBounds (0, 0, 350, 448);
     slider.setLookAndFeel (&laf);
 
-    const auto digits = Artwork::digitStrip();
-    const auto thumb = Artwork::sliderThumb();
+    const auto digits = Artwork::get()->digitStripImage;
+    const auto thumb = Artwork::get()->sliderThumbImage;
     const float r = (float) laf.getSliderThumbRadius (slider);
 
     struct Case { double value; const char* text; int firstX; };
@@ -544,15 +707,82 @@ TEST_F (EditorFixture, WritesSnapshotsOfTypicalStates)
     processor.mainParam->setValueNotifyingHost (0.343f);
     const auto full = snapshot ("editor-full-meters");
 
+    // The same handle position with the effect off: no readout.
+    setSwitches (false, false, true, false);
+    editor->timerCallback();
+    editor->drawBG();
+    const auto fullOff = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+
     setSwitches (true, false, false, true);
     setMeters (6, 4, 3, 2);
     const auto boost = snapshot ("editor-boost-on");
 
     const juce::Rectangle<int> display (80, 150, 190, 300), boostStrip (210, 541, 69, 19);
-    EXPECT_TRUE (sameRegion (disabled, Artwork::background(), display)) << "off: the dark panel only";
+    EXPECT_TRUE (sameRegion (disabled, Artwork::get()->backgroundImage, display)) << "off: the dark panel only";
     EXPECT_FALSE (sameRegion (defaults, disabled, display)) << "on: the display is lit even in silence";
     EXPECT_FALSE (sameRegion (defaults, full, display));
     EXPECT_FALSE (sameRegion (full, boost, display));
     EXPECT_FALSE (sameRegion (full, boost, boostStrip));
-    EXPECT_FALSE (sameRegion (disabled, full, { 0, 65, 350, 448 })) << "the readout shows only while on";
+
+    // The readout ("30", its digits at x 278 to 303) lies right of the lit
+    // display, whose visible part ends at x 276: there, on and off differ by
+    // the two digits and nothing else.
+    const int displayEnd = Artwork::get()->displayLitImage.bounds().getRight();
+    ASSERT_LE (displayEnd, 278);
+    const auto readout = differences (full, fullOff, { displayEnd, 65, 350 - displayEnd, 448 });
+    EXPECT_FALSE (readout.isEmpty()) << "the readout shows while on";
+    EXPECT_GE (readout.getX(), 278) << readout.toString();
+    EXPECT_LE (readout.getRight(), 278 + 2 * 13) << readout.toString();
+    EXPECT_LE (readout.getHeight(), 20) << readout.toString();
+}
+
+TEST_F (EditorFixture, HiddenWindowNeitherComposesNorChangesTheBadge)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (the test script runs the suite under Xvfb)";
+
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_TRUE (editor->isShowing());
+    setSwitches (true, false, true, false);
+
+    auto tick = [&]
+    {
+        editor->timerCallback();
+        const bool requested = editor->isUpdatePending();
+        editor->handleUpdateNowIfNeeded();   // the composition, if one was asked for
+        return requested;
+    };
+
+    // Showing: the badge follows the flag and every tick composes.
+    editor->isUpdateAvailable->store (true);
+    setMeters (0, 0, 0, 0);
+    EXPECT_TRUE (tick());
+    EXPECT_TRUE (editor->notificationButton.isVisible());
+    const auto quiet = editor->backBuffer.createCopy();
+
+    // Hidden: neither a composition nor a badge change, whatever happens.
+    editor->setVisible (false);
+    ASSERT_FALSE (editor->isShowing());
+    editor->isUpdateAvailable->store (false);
+    setMeters (10, 10, 9, 5);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE (tick()) << "no composition while hidden";
+    EXPECT_TRUE (editor->notificationButton.isVisible()) << "the badge is left alone while hidden";
+    EXPECT_TRUE (identical (quiet, editor->backBuffer));
+
+    // Shown again: the first tick catches up with both.
+    editor->setVisible (true);
+    EXPECT_TRUE (tick());
+    EXPECT_FALSE (editor->notificationButton.isVisible());
+    EXPECT_FALSE (identical (quiet, editor->backBuffer)) << "the loud meters are composed";
+
+    // And the badge comes back at the first tick after showing again.
+    editor->setVisible (false);
+    editor->isUpdateAvailable->store (true);
+    tick();
+    EXPECT_FALSE (editor->notificationButton.isVisible());
+    editor->setVisible (true);
+    tick();
+    EXPECT_TRUE (editor->notificationButton.isVisible());
 }

@@ -7,8 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -171,6 +180,73 @@ TEST (UpdateWorker, WindowsClosedWhileTheQueryPendsAreNeverTouched)
 
     EXPECT_GT (UpdateCheck::runningWorkers(), 0) << "the queries are still pending";
     waitForWorkers();
+}
+
+TEST (UpdateWorker, AThreadThatCannotStartSkipsTheCheck)
+{
+   #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    GTEST_SKIP() << "an address-space limit and a sanitizer's shadow memory do not mix";
+   #else
+    rlimit stack {};
+    if (getrlimit (RLIMIT_STACK, &stack) != 0 || stack.rlim_cur == RLIM_INFINITY || stack.rlim_cur < 4 * 1024 * 1024)
+        GTEST_SKIP() << "needs a thread stack size of 4 MB or more";
+
+    ASSERT_NO_FATAL_FAILURE (waitForWorkers());   // the child must not inherit records of threads it lacks
+
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+
+    if (child == 0)
+    {
+        // Room for the query's set-up but not for a thread's stack.
+        long vmKb = 0;
+        std::ifstream status ("/proc/self/status");
+        for (std::string line; std::getline (status, line);)
+            if (line.rfind ("VmSize:", 0) == 0)
+                vmKb = std::atol (line.c_str() + 7);
+
+        const rlim_t limit = (rlim_t) vmKb * 1024 + stack.rlim_cur / 2;
+        const rlimit as { limit, RLIM_INFINITY };
+        if (vmKb == 0 || setrlimit (RLIMIT_AS, &as) != 0)
+            ::_exit (4);
+
+        // Threads that wait take up the stacks the C library keeps for reuse;
+        // the first one that needs a new stack fails.
+        std::atomic<bool> release { false };
+        std::vector<std::thread> holders;
+        holders.reserve (1000);
+        try
+        {
+            while (holders.size() < 1000)
+                holders.emplace_back ([&release] { while (! release.load()) std::this_thread::sleep_for (std::chrono::milliseconds (1)); });
+            ::_exit (5);   // the limit does not stop threads here
+        }
+        catch (const std::system_error&)
+        {
+        }
+
+        auto flag = std::make_shared<std::atomic<bool>> (false);
+        try
+        {
+            UpdateCheck::start (flag);
+        }
+        catch (...)
+        {
+            ::_exit (2);   // an exception would reach the host's window construction
+        }
+
+        const bool skipped = UpdateCheck::runningWorkers() == 0 && ! flag->load();
+        release = true;
+        for (auto& t : holders)
+            t.join();
+        ::_exit (skipped ? 0 : 3);
+    }
+
+    int status = 0;
+    ASSERT_EQ (child, ::waitpid (child, &status, 0));
+    ASSERT_TRUE (WIFEXITED (status)) << "signal " << (WIFSIGNALED (status) ? WTERMSIG (status) : 0);
+    EXPECT_EQ (0, WEXITSTATUS (status)) << "2: an exception escaped, 3: a worker is counted, 4: no limit could be set, 5: the limit did not stop a thread";
+   #endif
 }
 
 TEST_F (WindowFixture, AboutWindowInEnglish)

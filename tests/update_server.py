@@ -6,6 +6,7 @@ GET /humbel_update.php?...  answers as the current mode says:
     redirect             three redirects, then 202
     toomany              redirects without end
     hang                 reads the request and never answers (closes after 20 s)
+    trickle              sends a 202 answer one byte a second
     delay                waits `delay` ms, then 202
 GET /__mode?mode=M&delay=MS  sets the mode;  GET /__log  lists the requests
 seen (method, path, headers as JSON);  GET /__reset clears the log.
@@ -71,6 +72,17 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply(302, headers=[("Location", "/hop/1")])
         if mode == "hang":
             time.sleep(20)
+            self.close_connection = True
+            return
+        if mode == "trickle":
+            answer = b"HTTP/1.1 202 Accepted\r\nContent-Length: 5\r\nConnection: close\r\n\r\nnewer"
+            try:
+                for i in range(len(answer)):
+                    self.wfile.write(answer[i:i + 1])
+                    self.wfile.flush()
+                    time.sleep(1)
+            except OSError:
+                pass   # the client gave up
             self.close_connection = True
             return
         if mode == "delay":

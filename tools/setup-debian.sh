@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     libebur128-dev sox
     xvfb xauth imagemagick fonts-ipafont-gothic fonts-droid-fallback fonts-dejavu-core
+    util-linux iproute2
 )
 
 missing=()
