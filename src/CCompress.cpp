@@ -323,8 +323,9 @@ inline __attribute__ ((always_inline))
 void CCompress::runChain (double inL, double inR, double* outL, double* outR,
                           double fs, double P, double k, double m, bool bassOn, bool boost)
 {
-    const double xL = guardInput (inL);
-    const double xR = guardInput (inR);
+    // The inputs arrive guarded (DoProcess).
+    const double xL = inL;
+    const double xR = inR;
 
     const double A = boost ? 8.0 : (bassOn ? 4.0 : 0.0);
     const double B = boost ? 9.0 : (bassOn ? 5.0 : 0.0);
@@ -608,7 +609,10 @@ void CCompress::DoProcess (double inL, double inR, double* outL, double* outR,
     // rest: nothing but the detectors moves, and the output is +0. The
     // threshold must keep a -160 dB level below every knee, as any threshold
     // between -6 and 0 dB does.
-    if (guardInput (inL) == 0.0 && guardInput (inR) == 0.0 && silentThresholdIsBelowTheKnees (m)
+    const double xL = guardInput (inL);
+    const double xR = guardInput (inR);
+
+    if (__builtin_expect (xL == 0.0 && xR == 0.0, 0) && silentThresholdIsBelowTheKnees (m)
         && bassFiltersAtRest())
     {
         if (mono)
@@ -621,7 +625,7 @@ void CCompress::DoProcess (double inL, double inR, double* outL, double* outR,
     }
 
     if (mono)
-        runChain<true> (inL, inR, outL, outR, fs, P, k, m, bassOn, boost);
+        runChain<true> (xL, xR, outL, outR, fs, P, k, m, bassOn, boost);
     else
-        runChain<false> (inL, inR, outL, outR, fs, P, k, m, bassOn, boost);
+        runChain<false> (xL, xR, outL, outR, fs, P, k, m, bassOn, boost);
 }
