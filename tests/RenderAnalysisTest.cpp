@@ -240,12 +240,26 @@ TEST (RenderOptions, ParsesEveryOptionAndRefusesBadValues)
     ASSERT_TRUE (defaults.has_value());
     EXPECT_EQ (juce::String ("song-humbel.wav"), defaults->resolvedOutput().getFileName());
     EXPECT_EQ (juce::String ("humbel-demo.wav"), RenderOptions::parse ({}, error)->resolvedOutput().getFileName());
+    EXPECT_EQ (32, defaults->bitDepth);
+
+    // The output's extension chooses the format, and with it the default depth.
+    struct Format { const char* name; OutputFormat::Kind kind; int bits; };
+    for (const auto& f : { Format { "x.FLAC", OutputFormat::Kind::flac, 24 }, Format { "x.aiff", OutputFormat::Kind::aiff, 24 },
+                           Format { "x.Wav", OutputFormat::Kind::wav, 32 } })
+    {
+        const auto parsed = RenderOptions::parse ({ "in.wav", "-o", f.name }, error);
+        ASSERT_TRUE (parsed.has_value()) << error;
+        EXPECT_EQ (f.kind, parsed->format) << f.name;
+        EXPECT_EQ (f.bits, parsed->bitDepth) << f.name;
+    }
+    EXPECT_EQ (8, RenderOptions::parse ({ "-o", "x.aiff", "--bits", "8" }, error)->bitDepth);
 
     for (const auto& bad : std::vector<juce::StringArray> {
              { "--level", "-0.1" }, { "--level", "1.0001" }, { "--level", "nan" }, { "--level" },
              { "--block", "2.5" }, { "--block", "65537" }, { "--bits", "20" }, { "--bass", "ON" },
              { "--enable", "yes" }, { "a.wav", "b.wav" }, { "--what" }, { "-o", "" }, { "-o", "folder/" },
-             { "" }, { "--plugin", "" } })
+             { "" }, { "--plugin", "" }, { "-o", "x.mp3" }, { "-o", "x" }, { "-o", "x.flac", "--bits", "32" },
+             { "-o", "x.aiff", "--bits", "32" }, { "--bits", "8" }, { "-o", "x.flac", "--bits", "8" } })
     {
         error = {};
         EXPECT_FALSE (RenderOptions::parse (bad, error).has_value()) << bad.joinIntoString (" ");

@@ -137,6 +137,8 @@ TEST_F (RenderTool, BadInputFailsWithOneLineAndLosesNothing)
         { { path ("in.wav"), "--bass", "extra" }, "--bass" },
         { { path ("in.wav"), "--block", "0" }, "--block" },
         { { path ("in.wav"), "--bits", "8" }, "--bits" },
+        { { path ("in.wav"), "-o", path ("a.mp3") }, "must end in .wav, .flac or .aiff" },
+        { { path ("in.wav"), "-o", path ("a.flac"), "--bits", "32" }, "not possible in FLAC: 16 or 24" },
         { { path ("in.wav"), "--frobnicate" }, "unknown option" },
         { { path ("in.wav"), "-o", path ("in.wav") }, "overwrite the input" },
         { { path ("in.wav"), "-o", path ("kept.wav") }, "use --force" },

@@ -210,12 +210,11 @@ int main (int argc, char** argv)
     std::unique_ptr<juce::AudioFormatWriter> writer;
     {
         auto stream = wavOutput.createStream();
-        juce::WavAudioFormat wavFormat;
-        writer.reset (wavFormat.createWriterFor (stream.get(), source->sampleRate(), (unsigned int) source->numChannels(),
-                                                 o.bitDepth, {}, 0));
+        writer = OutputFormat::createWriter (o.format, stream, source->sampleRate(), source->numChannels(), o.bitDepth,
+                                              source->length());
         if (writer == nullptr)
-            return fail ("cannot write a " + juce::String (o.bitDepth) + "-bit WAV at " + juce::String (source->sampleRate()) + " Hz");
-        stream.release();   // the writer owns it now
+            return fail ("cannot write a " + juce::String (o.bitDepth) + "-bit " + OutputFormat::name (o.format) + " at "
+                         + juce::String (source->sampleRate()) + " Hz");
     }
 
     RenderReport report (source->sampleRate(), source->numChannels(), source->length(), ReportImage::waveformColumns);

@@ -19,15 +19,18 @@ const char* RenderOptions::usage()
     return "usage: humbel-render [options] [input-file]\n"
            "\n"
            "Renders an audio file (WAV, AIFF, FLAC, Ogg; mono or stereo) through the Humbel\n"
-           "VST3 bundle and writes the result as WAV plus a PNG picture of what it did.\n"
+           "VST3 bundle and writes the result (WAV, FLAC or AIFF) plus a PNG picture of\n"
+           "what it did.\n"
            "Without an input file it renders a built-in demo clip (kick and bass line).\n"
            "\n"
-           "  -o, --output FILE   output WAV (default: <input>-humbel.wav, or humbel-demo.wav)\n"
+           "  -o, --output FILE   the output; .wav, .flac or .aiff chooses the format\n"
+           "                      (default: <input>-humbel.wav, or humbel-demo.wav)\n"
            "      --level X       Level, 0..1 (default 1; lower drives harder and adds more bass)\n"
            "      --bass MODE     off, on or boost (default on)\n"
            "      --enable on|off effect on, or passed through untouched (default on)\n"
            "      --block N       block size in samples, 1..65536 (default 512)\n"
-           "      --bits N        output format: 16, 24 or 32 (float, default)\n"
+           "      --bits N        bit depth: WAV 16, 24 or 32 (float, default); FLAC 16 or\n"
+           "                      24 (default); AIFF 8, 16 or 24 (default)\n"
            "      --plugin PATH   the Humbel.vst3 bundle (default: ~/.vst3, then the build tree)\n"
            "  -f, --force         replace an existing output file (a regular file only)\n"
            "      --accept-truncated  render the part of a truncated input that is there\n"
@@ -36,14 +39,14 @@ const char* RenderOptions::usage()
            "      --bench         time generated pink noise at 44.1, 48 and 96 kHz, blocks 64..1024\n"
            "  -h, --help          this text\n"
            "\n"
-           "Outputs: the WAV and a PNG of the same name. Neither may be the input (under any\n"
+           "Outputs: the audio file and a PNG of the same name. Neither may be the input (under any\n"
            "name or link), a directory, a link or another non-regular file. Both are written\n"
            "to hidden \".NAME.partial-PID\" files and renamed when complete; those left by a\n"
            "killed render are removed by the next render to the same name.\n"
            "\n"
            "Summary: sample peak, true peak (dBTP) and integrated loudness (LUFS, both by\n"
            "libebur128), RMS, the energy below 150 Hz (output over input), and the samples\n"
-           "clipped at full scale in 16- or 24-bit output (32-bit float output keeps values\n"
+           "clipped at full scale in integer output (32-bit float output keeps values\n"
            "above full scale, and says how many).\n"
            "\n"
            "Exactness: with --enable off and --bits equal to the input's, the output is the\n"
@@ -147,9 +150,9 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
         {
             const auto v = value();
             if (! v) return std::nullopt;
-            if (*v != "16" && *v != "24" && *v != "32")
+            if (*v != "8" && *v != "16" && *v != "24" && *v != "32")
             {
-                error = "--bits must be 16, 24 or 32, not '" + *v + "'";
+                error = "--bits must be 8, 16, 24 or 32, not '" + *v + "'";
                 return std::nullopt;
             }
             o.bitDepth = v->getIntValue();
@@ -173,6 +176,26 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
             error = "more than one input file given ('" + a + "'); use -o for the output";
             return std::nullopt;
         }
+    }
+
+    if (o.output != juce::File() && ! o.output.isDirectory())   // a folder is refused later, as such
+    {
+        const auto kind = OutputFormat::fromFile (o.output);
+        if (! kind)
+        {
+            error = "cannot write '" + o.output.getFileName() + "': the output must end in .wav, .flac or .aiff";
+            return std::nullopt;
+        }
+        o.format = *kind;
+    }
+
+    if (o.bitDepth == 0)
+        o.bitDepth = OutputFormat::defaultBits (o.format);
+    else if (! OutputFormat::allowsBits (o.format, o.bitDepth))
+    {
+        error = juce::String ("--bits ") + juce::String (o.bitDepth) + " is not possible in " + OutputFormat::name (o.format)
+                + ": " + OutputFormat::allowedBits (o.format);
+        return std::nullopt;
     }
 
     return o;

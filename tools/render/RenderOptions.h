@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OutputFormat.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -16,7 +18,8 @@ struct RenderOptions
     BassMode bass = BassMode::on;
     bool enable = true;
     int blockSize = 512;
-    int bitDepth = 32;            // 32 = float
+    int bitDepth = 0;             // 32 = float; 0 until parsed: the format's default
+    OutputFormat::Kind format = OutputFormat::Kind::wav;   // from the output's extension
     bool force = false;
     bool acceptTruncated = false; // a truncated input is not an error
     bool bench = false;

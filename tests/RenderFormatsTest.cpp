@@ -1,0 +1,102 @@
+// humbel-render's output formats, as other programs read them: FLAC and
+// AIFF chosen by the extension, and WAV headers that readers accept
+// without complaint.
+#include "RenderToolFixture.h"
+
+using namespace RenderToolFixture;
+
+namespace
+{
+// What sox prints on stderr while decoding a file to WAV (warnings included).
+std::string soxDecode (const std::string& from, const std::string& to, const std::string& options = {})
+{
+    const auto log = to + ".log";
+    const int status = std::system (("sox '" + from + "' -t wav " + options + " '" + to + "' 2> '" + log + "'").c_str());
+    EXPECT_EQ (0, status) << "sox decodes " << from;
+    return readText (juce::File (log));
+}
+} // namespace
+
+TEST_F (RenderTool, FlacAndAiffOutputsCarryTheInputsSamplesExactly)
+{
+    // With the effect off, what sox decodes from the output is the input.
+    std::vector<int32_t> values;
+    juce::Random random (5);
+    for (int i = 0; i < 2 * 30000; ++i)
+        values.push_back ((int32_t) (random.nextInt64() % (1 << 23)));
+    values[0] = -(1 << 23);
+    values[1] = (1 << 23) - 1;
+    writeIntWav (dir.getChildFile ("in24.wav"), values, 2, 24, 48000);
+
+    std::vector<int32_t> values16;
+    for (auto v : values)
+        values16.push_back (v >> 8);
+    writeIntWav (dir.getChildFile ("in16.wav"), values16, 2, 16, 48000);
+
+    std::vector<int32_t> values8;
+    for (auto v : values)
+        values8.push_back (v >> 16);
+
+    struct Case { const char* input; const char* output; std::vector<std::string> bits; int expectedBits; };
+    const Case cases[] = {
+        { "in24.wav", "out.flac", {}, 24 },          // FLAC defaults to 24 bits
+        { "in24.wav", "out.aiff", {}, 24 },          // so does AIFF
+        { "in16.wav", "out.flac", { "--bits", "16" }, 16 },
+        { "in16.wav", "OUT.AIFF", { "--bits", "16" }, 16 },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<std::string> args { path (c.input), "-o", path (c.output), "--force", "--quiet", "--enable", "off" };
+        args.insert (args.end(), c.bits.begin(), c.bits.end());
+        const auto r = run (args);
+        ASSERT_EQ (0, r.exitCode) << c.output << ": " << r.err;
+
+        EXPECT_EQ ("", soxDecode (path (c.output), path ("decoded.wav"))) << c.output;
+        const auto in = readWav (dir.getChildFile (c.input)), out = readWav (dir.getChildFile ("decoded.wav"));
+        EXPECT_EQ (c.expectedBits, out.bits) << c.output;
+        EXPECT_TRUE (in.data == out.data) << c.output << " changed the samples";
+        EXPECT_TRUE (dir.getChildFile (juce::File (c.output).withFileExtension ("png").getFileName()).existsAsFile());
+    }
+
+    // 8-bit AIFF: the 24-bit values rounded to 8 bits.
+    const auto r = run ({ path ("in24.wav"), "-o", path ("out8.aiff"), "--bits", "8", "--quiet", "--enable", "off" });
+    ASSERT_EQ (0, r.exitCode) << r.err;
+    soxDecode (path ("out8.aiff"), path ("decoded8.wav"), "-b 16");   // 8-bit WAV would be unsigned
+    const auto out = readWav (dir.getChildFile ("decoded8.wav"));
+    ASSERT_EQ (30000, out.frames());
+    int off = 0;
+    for (int i = 0; i < 30000; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const double expected = std::min (127.0, std::nearbyint (values[(size_t) (2 * i + ch)] / 65536.0)) / 128.0;
+            off += std::abs (out.samples[(size_t) ch][(size_t) i] - expected) > 1e-9 ? 1 : 0;
+        }
+    EXPECT_EQ (0, off) << "samples not rounded to the nearest 8-bit step";
+}
+
+TEST_F (RenderTool, WavHeadersAreReadWithoutWarnings)
+{
+    for (int channels : { 1, 2 })
+    {
+        // An odd length, so that 24-bit mono data needs its pad byte.
+        writeFloatWav (dir.getChildFile ("in.wav"), music (channels, 9001, 44100), 44100);
+        for (const char* bits : { "32", "24", "16" })
+        {
+            const auto r = run ({ path ("in.wav"), "-o", path ("out.wav"), "--force", "--quiet", "--bits", bits });
+            ASSERT_EQ (0, r.exitCode) << r.err;
+            EXPECT_EQ ("", soxDecode (path ("out.wav"), path ("decoded.wav"))) << channels << " channels, " << bits << " bits";
+
+            const auto out = readWav (dir.getChildFile ("out.wav"));
+            EXPECT_EQ (std::string (bits) == "32" ? 3 : 1, out.format);
+            EXPECT_EQ (channels, out.channels);
+            EXPECT_EQ (9001, out.frames());
+
+            juce::MemoryBlock file;
+            dir.getChildFile ("out.wav").loadFileAsData (file);
+            EXPECT_EQ (0u, file.getSize() % 2);
+            EXPECT_EQ (file.getSize() - 8, (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (file.getData()) + 4))
+                << "the RIFF size is the file's";
+        }
+    }
+}
