@@ -254,12 +254,17 @@ TEST (RenderOptions, ParsesEveryOptionAndRefusesBadValues)
     }
     EXPECT_EQ (8, RenderOptions::parse ({ "-o", "x.aiff", "--bits", "8" }, error)->bitDepth);
 
+    const auto pipes = RenderOptions::parse ({ "-", "-o", "-" }, error);
+    ASSERT_TRUE (pipes.has_value()) << error;
+    EXPECT_TRUE (pipes->fromStdin && pipes->toStdout);
+    EXPECT_EQ (OutputFormat::Kind::wav, pipes->format);
+
     for (const auto& bad : std::vector<juce::StringArray> {
              { "--level", "-0.1" }, { "--level", "1.0001" }, { "--level", "nan" }, { "--level" },
              { "--block", "2.5" }, { "--block", "65537" }, { "--bits", "20" }, { "--bass", "ON" },
              { "--enable", "yes" }, { "a.wav", "b.wav" }, { "--what" }, { "-o", "" }, { "-o", "folder/" },
              { "" }, { "--plugin", "" }, { "-o", "x.mp3" }, { "-o", "x" }, { "-o", "x.flac", "--bits", "32" },
-             { "-o", "x.aiff", "--bits", "32" }, { "--bits", "8" }, { "-o", "x.flac", "--bits", "8" } })
+             { "-o", "x.aiff", "--bits", "32" }, { "-" }, { "a.wav", "-", "-o", "-" }, { "-", "-", "-o", "-" }, { "--bits", "8" }, { "-o", "x.flac", "--bits", "8" } })
     {
         error = {};
         EXPECT_FALSE (RenderOptions::parse (bad, error).has_value()) << bad.joinIntoString (" ");

@@ -100,3 +100,73 @@ TEST_F (RenderTool, WavHeadersAreReadWithoutWarnings)
         }
     }
 }
+
+TEST_F (RenderTool, PipesCarryTheSameAudioAsFiles)
+{
+    writeFloatWav (dir.getChildFile ("in.wav"), music (2, 30001, 48000), 48000);
+    ASSERT_EQ (0, std::system (("sox '" + path ("in.wav") + "' -b 24 '" + path ("in.flac") + "'").c_str()));
+    const auto spool = dir.getChildFile ("spool");
+    ASSERT_TRUE (spool.createDirectory());
+    const auto tmp = "export TMPDIR='" + spool.getFullPathName().toStdString() + "'";
+
+    auto reference = run ({ path ("in.wav"), "-o", path ("ref.wav"), "--quiet", "--level", "0.4" });
+    ASSERT_EQ (0, reference.exitCode) << reference.err;
+    const auto expected = readWav (dir.getChildFile ("ref.wav"));
+
+    // stdin to a file.
+    auto r = run ({ "-", "-o", path ("fromstdin.wav"), "--quiet", "--level", "0.4" }, tmp, path ("in.wav"));
+    ASSERT_EQ (0, r.exitCode) << r.err;
+    EXPECT_TRUE (expected.data == readWav (dir.getChildFile ("fromstdin.wav")).data);
+    EXPECT_TRUE (dir.getChildFile ("fromstdin.png").existsAsFile());
+
+    // A file to stdout: the summary moves to stderr, and there is no picture.
+    r = run ({ path ("in.wav"), "-o", "-", "--level", "0.4" }, tmp);
+    ASSERT_EQ (0, r.exitCode) << r.err;
+    EXPECT_TRUE (expected.data == readWav (dir.getChildFile ("stdout.txt")).data);
+    EXPECT_NE (std::string::npos, r.err.find ("wrote WAV to stdout")) << r.err;
+    EXPECT_NE (std::string::npos, r.err.find ("true peak (dBTP)")) << r.err;
+
+    // FLAC through real pipes both ways: stdout cannot seek, so the header
+    // must be right before the first sample.
+    const auto piped = path ("piped.wav");
+    const auto command = tmp + "; cat '" + path ("in.flac") + "' | '" HUMBEL_RENDER_PATH "' --plugin '" HUMBEL_BUILD_TREE_VST3
+                         "' - -o - --quiet --level 0.4 | cat > '" + piped + "'";
+    ASSERT_EQ (0, std::system (command.c_str()));
+    const auto soxSaid = soxDecode (piped, path ("decoded.wav"));
+    EXPECT_EQ (std::string::npos, soxSaid.find ("wav:")) << soxSaid;   // (it does say the hot render clips)
+    const auto fromFlac = readWav (juce::File (piped));
+    EXPECT_EQ (expected.frames(), fromFlac.frames());
+    // The 24-bit FLAC holds the input rounded: the same render within that.
+    double worst = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < std::min (expected.frames(), fromFlac.frames()); ++i)
+            worst = std::max (worst, std::abs (expected.samples[(size_t) c][(size_t) i] - fromFlac.samples[(size_t) c][(size_t) i]));
+    EXPECT_LT (worst, 1e-4);
+    juce::MemoryBlock bytes;
+    juce::File (piped).loadFileAsData (bytes);
+    EXPECT_EQ (bytes.getSize() - 8, (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (bytes.getData()) + 4));
+
+    EXPECT_EQ (juce::StringArray ({ "decoded.wav", "decoded.wav.log", "fromstdin.png", "fromstdin.wav", "in.flac", "in.wav",
+                                    "piped.wav", "ref.png", "ref.wav", "spool/" }),
+               filesLeft()) << "no picture for stdout";
+    EXPECT_EQ (0, spool.getNumberOfChildFiles (juce::File::findFilesAndDirectories)) << "the spooled stdin leaves nothing";
+
+    // Refusals, with nothing written.
+    dir.getChildFile ("empty").create();
+    const auto before = filesLeft();
+    struct Case { std::vector<std::string> args; std::string stdinFrom; const char* message; };
+    const Case cases[] = {
+        { { "-" }, path ("in.wav"), "give -o FILE, or -o - for stdout" },
+        { { "-", "-o", path ("x.wav") }, path ("empty"), "cannot read stdin" },
+        { { "-", "-o", "-", "-o", path ("x.wav") }, path ("in.wav"), "-o given twice" },
+        { { path ("in.wav"), "-o", "-", "--bits", "8" }, {}, "not possible in WAV" },
+    };
+    for (const auto& c : cases)
+    {
+        r = run (c.args, tmp, c.stdinFrom);
+        EXPECT_EQ (1, r.exitCode) << c.message;
+        EXPECT_NE (std::string::npos, r.err.find (c.message)) << r.err;
+        EXPECT_EQ (before, filesLeft()) << c.message;
+        EXPECT_EQ (0, spool.getNumberOfChildFiles (juce::File::findFilesAndDirectories));
+    }
+}

@@ -16,15 +16,18 @@ bool parseNumber (const juce::String& text, double& out)
 
 const char* RenderOptions::usage()
 {
-    return "usage: humbel-render [options] [input-file]\n"
+    return "usage: humbel-render [options] [input-file | -]\n"
            "\n"
            "Renders an audio file (WAV, AIFF, FLAC, Ogg; mono or stereo) through the Humbel\n"
            "VST3 bundle and writes the result (WAV, FLAC or AIFF) plus a PNG picture of\n"
            "what it did.\n"
            "Without an input file it renders a built-in demo clip (kick and bass line).\n"
+           "The input - reads the file from stdin (it needs -o).\n"
            "\n"
            "  -o, --output FILE   the output; .wav, .flac or .aiff chooses the format\n"
-           "                      (default: <input>-humbel.wav, or humbel-demo.wav)\n"
+           "                      (default: <input>-humbel.wav, or humbel-demo.wav);\n"
+           "                      -o - writes WAV to stdout (no picture; the summary\n"
+           "                      goes to stderr)\n"
            "      --level X       Level, 0..1 (default 1; lower drives harder and adds more bass)\n"
            "      --bass MODE     off, on or boost (default on)\n"
            "      --enable on|off effect on, or passed through untouched (default on)\n"
@@ -87,6 +90,11 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
         {
             const auto v = value();
             if (! v) return std::nullopt;
+            if (*v == "-")
+            {
+                o.toStdout = true;
+                continue;
+            }
             if (v->isEmpty() || v->endsWith ("/"))
             {
                 error = a + " needs a file name, not " + (v->isEmpty() ? juce::String ("an empty one") : "the folder '" + *v + "'");
@@ -157,6 +165,10 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
             }
             o.bitDepth = v->getIntValue();
         }
+        else if (a == "-" && ! o.fromStdin && o.input == juce::File())
+        {
+            o.fromStdin = true;
+        }
         else if (a.startsWith ("-") && a.length() > 1)
         {
             error = "unknown option '" + a + "' (see --help)";
@@ -167,7 +179,7 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
             error = "the input file name is empty";
             return std::nullopt;
         }
-        else if (o.input == juce::File())
+        else if (o.input == juce::File() && ! o.fromStdin)
         {
             o.input = cwd().getChildFile (a);
         }
@@ -176,6 +188,17 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
             error = "more than one input file given ('" + a + "'); use -o for the output";
             return std::nullopt;
         }
+    }
+
+    if (o.fromStdin && o.output == juce::File() && ! o.toStdout)
+    {
+        error = "the input '-' (stdin) has no name to derive the output's from; give -o FILE, or -o - for stdout";
+        return std::nullopt;
+    }
+    if (o.toStdout && o.output != juce::File())
+    {
+        error = "-o given twice";
+        return std::nullopt;
     }
 
     if (o.output != juce::File() && ! o.output.isDirectory())   // a folder is refused later, as such

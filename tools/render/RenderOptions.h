@@ -11,8 +11,10 @@ struct RenderOptions
 {
     enum class BassMode { off, on, boost };
 
-    juce::File input;             // none: render the demo clip
+    juce::File input;             // none: render the demo clip (or stdin)
     juce::File output;            // none: derived from the input
+    bool fromStdin = false;       // input "-"
+    bool toStdout = false;        // "-o -": WAV on stdout, no picture
     juce::File bundle;            // none: the default bundle
     float level = 1.0f;           // dbMain, 0..1
     BassMode bass = BassMode::on;
