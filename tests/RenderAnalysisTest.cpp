@@ -254,6 +254,17 @@ TEST (RenderOptions, ParsesEveryOptionAndRefusesBadValues)
     }
     EXPECT_EQ (8, RenderOptions::parse ({ "-o", "x.aiff", "--bits", "8" }, error)->bitDepth);
 
+    // --name=value, and -- before inputs that look like options.
+    const auto inline_ = RenderOptions::parse ({ "--level=0.5", "--bass=off", "--output=a=b.flac", "--no-picture", "--", "-in.wav" }, error);
+    ASSERT_TRUE (inline_.has_value()) << error;
+    EXPECT_EQ (0.5f, inline_->level);
+    EXPECT_EQ (RenderOptions::BassMode::off, inline_->bass);
+    EXPECT_EQ (juce::String ("a=b.flac"), inline_->output.getFileName());
+    EXPECT_EQ (juce::String ("-in.wav"), inline_->input.getFileName());
+    EXPECT_FALSE (inline_->picture);
+    EXPECT_TRUE (RenderOptions::parse ({ "--version" }, error)->version);
+    EXPECT_TRUE (RenderOptions::parse ({ "--bench", "--plugin=x.vst3" }, error)->bench);
+
     const auto pipes = RenderOptions::parse ({ "-", "-o", "-" }, error);
     ASSERT_TRUE (pipes.has_value()) << error;
     EXPECT_TRUE (pipes->fromStdin && pipes->toStdout);
@@ -264,7 +275,9 @@ TEST (RenderOptions, ParsesEveryOptionAndRefusesBadValues)
              { "--block", "2.5" }, { "--block", "65537" }, { "--bits", "20" }, { "--bass", "ON" },
              { "--enable", "yes" }, { "a.wav", "b.wav" }, { "--what" }, { "-o", "" }, { "-o", "folder/" },
              { "" }, { "--plugin", "" }, { "-o", "x.mp3" }, { "-o", "x" }, { "-o", "x.flac", "--bits", "32" },
-             { "-o", "x.aiff", "--bits", "32" }, { "-" }, { "a.wav", "-", "-o", "-" }, { "-", "-", "-o", "-" }, { "--bits", "8" }, { "-o", "x.flac", "--bits", "8" } })
+             { "-o", "x.aiff", "--bits", "32" }, { "-" }, { "a.wav", "-", "-o", "-" }, { "-", "-", "-o", "-" },
+             { "--force=yes" }, { "--level=" }, { "--", "a.wav", "b.wav" }, { "--", "" }, { "--bench", "a.wav" },
+             { "--bench", "--level", "0.5" }, { "--bench", "-o", "x.wav" }, { "--bits", "8" }, { "-o", "x.flac", "--bits", "8" } })
     {
         error = {};
         EXPECT_FALSE (RenderOptions::parse (bad, error).has_value()) << bad.joinIntoString (" ");

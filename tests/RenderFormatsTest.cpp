@@ -170,3 +170,34 @@ TEST_F (RenderTool, PipesCarryTheSameAudioAsFiles)
         EXPECT_EQ (0, spool.getNumberOfChildFiles (juce::File::findFilesAndDirectories));
     }
 }
+
+TEST_F (RenderTool, CommandLineConveniencesWorkThroughTheTool)
+{
+    writeFloatWav (dir.getChildFile ("-dash.wav"), music (1, 4801, 48000), 48000);
+
+    // -- lets a name start with -; --no-picture leaves the PNG out, and the
+    // summary does not claim one.
+    auto r = run ({ "--level=0.5", "--output=" + path ("out.wav"), "--no-picture", "--", "-dash.wav" }, "cd '" + path ("") + "'");
+    ASSERT_EQ (0, r.exitCode) << r.err;
+    EXPECT_EQ (juce::StringArray ({ "-dash.wav", "out.wav" }), filesLeft());
+    EXPECT_NE (std::string::npos, r.out.find ("wrote " + path ("out.wav"))) << r.out;
+    EXPECT_EQ (std::string::npos, r.out.find (".png")) << r.out;
+
+    // --no-picture also lets the audio take a name whose picture is taken.
+    ASSERT_TRUE (dir.getChildFile ("taken.png").createDirectory());
+    r = run ({ "-o", path ("taken.wav"), "--no-picture", "--quiet", "--", path ("-dash.wav") });
+    EXPECT_EQ (0, r.exitCode) << r.err;
+
+    r = run ({ "--version" });
+    EXPECT_EQ (0, r.exitCode);
+    EXPECT_EQ (0u, r.out.rfind ("humbel-render ", 0)) << r.out;
+
+    r = run ({ "--bench", path ("-dash.wav") });
+    EXPECT_EQ (1, r.exitCode);
+    EXPECT_NE (std::string::npos, r.err.find ("--bench takes no other arguments")) << r.err;
+    EXPECT_EQ ("", r.out) << "refused before any timing";
+
+    r = run ({ "--quiet=yes", path ("-dash.wav") });
+    EXPECT_EQ (1, r.exitCode);
+    EXPECT_NE (std::string::npos, r.err.find ("--quiet takes no value")) << r.err;
+}

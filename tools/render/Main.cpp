@@ -94,7 +94,8 @@ void printSummary (std::FILE* out, const RenderReport& r, const juce::File& wav,
         return;
     }
     std::fprintf (out, "wrote %s\n", wav.getFullPathName().toRawUTF8());
-    std::fprintf (out, "wrote %s\n", png.getFullPathName().toRawUTF8());
+    if (png != juce::File())
+        std::fprintf (out, "wrote %s\n", png.getFullPathName().toRawUTF8());
 }
 
 void warn (const juce::String& message)
@@ -151,6 +152,11 @@ int main (int argc, char** argv)
         std::fputs (RenderOptions::usage(), stdout);
         return 0;
     }
+    if (o.version)
+    {
+        std::printf ("humbel-render " HUMBEL_VERSION "\n");
+        return 0;
+    }
 
     PluginHost::ScopedConsoleHost host;
 
@@ -190,7 +196,9 @@ int main (int argc, char** argv)
     }
     else
     {
-        const std::string outputs[2] = { wav.getFullPathName().toStdString(), png.getFullPathName().toStdString() };
+        std::vector<std::string> outputs { wav.getFullPathName().toStdString() };
+        if (o.picture)
+            outputs.push_back (png.getFullPathName().toStdString());
         const auto problem = FileChecks::checkOutputs (outputs, inputIdentity, o.force);
         if (! problem.empty())
             return fail (problem);
@@ -235,7 +243,7 @@ int main (int argc, char** argv)
     else
     {
         // Partial files of earlier renders to these names that no render holds.
-        const int leftovers = SafeOutputFile::removeLeftovers (wav) + SafeOutputFile::removeLeftovers (png);
+        const int leftovers = SafeOutputFile::removeLeftovers (wav) + (o.picture ? SafeOutputFile::removeLeftovers (png) : 0);
         if (leftovers > 0 && ! o.quiet)
             std::fprintf (stderr, "humbel-render: removed %d partial file%s left by an interrupted render\n",
                           leftovers, leftovers == 1 ? "" : "s");
@@ -275,11 +283,13 @@ int main (int argc, char** argv)
                               + (o.enable ? "on" : "off") + ", " + juce::String (source->sampleRate(), 0) + " Hz, "
                               + (source->numChannels() == 1 ? "mono" : "stereo") + ", block " + juce::String (o.blockSize);
 
-        SafeOutputFile pngOutput (png);
-        if (! pngOutput.isOpen())
-            return fail ("cannot write in " + png.getParentDirectory().getFullPathName());
+        std::optional<SafeOutputFile> pngOutput;
+        if (o.picture)
         {
-            auto pngStream = pngOutput.createStream();
+            pngOutput.emplace (png);
+            if (! pngOutput->isOpen())
+                return fail ("cannot write in " + png.getParentDirectory().getFullPathName());
+            auto pngStream = pngOutput->createStream();
             if (! ReportImage::writePng (ReportImage::draw (report, title, settings), *pngStream))
                 return fail ("cannot write " + png.getFullPathName());
         }
@@ -287,16 +297,16 @@ int main (int argc, char** argv)
         // Both are complete: only now do they take the requested names.
         if (! wavOutput->finish())
             return fail ("cannot write " + wav.getFullPathName() + " (disk full?)");
-        if (! pngOutput.finish())
+        if (pngOutput && ! pngOutput->finish())
             return fail ("cannot write " + png.getFullPathName() + " (disk full?)");
         if (! wavOutput->commit (o.force))
             return fail ("cannot write " + wav.getFullPathName() + " (disk full, or the name was taken meanwhile)");
-        if (! pngOutput.commit (o.force))
+        if (pngOutput && ! pngOutput->commit (o.force))
             return fail ("cannot write " + png.getFullPathName() + " (disk full, or the name was taken meanwhile)");
     }
 
     if (! o.quiet)
-        printSummary (summary, report, wav, png);
+        printSummary (summary, report, wav, o.picture ? png : juce::File());
 
     for (const auto* levels : { &report.inLevels, &report.outLevels })
         if (levels->nonFinite > 0)

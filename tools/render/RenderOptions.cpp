@@ -28,29 +28,47 @@ const char* RenderOptions::usage()
            "                      (default: <input>-humbel.wav, or humbel-demo.wav);\n"
            "                      -o - writes WAV to stdout (no picture; the summary\n"
            "                      goes to stderr)\n"
-           "      --level X       Level, 0..1 (default 1; lower drives harder and adds more bass)\n"
+           "      --level X       Level, 0..1 (default 1; lower drives harder and adds more\n"
+           "                      bass: the bass amount is 1 - Level, so at Level 1 the\n"
+           "                      bass synthesis adds nothing and --bass changes nothing)\n"
            "      --bass MODE     off, on or boost (default on)\n"
            "      --enable on|off effect on, or passed through untouched (default on)\n"
-           "      --block N       block size in samples, 1..65536 (default 512)\n"
+           "      --block N       block size in samples, 1..65536 (default 512); it changes\n"
+           "                      the result (see Threshold below)\n"
            "      --bits N        bit depth: WAV 16, 24 or 32 (float, default); FLAC 16 or\n"
            "                      24 (default); AIFF 8, 16 or 24 (default)\n"
-           "      --plugin PATH   the Humbel.vst3 bundle (default: ~/.vst3, then the build tree)\n"
+           "      --plugin PATH   the Humbel.vst3 bundle (default: ~/.vst3, then the build\n"
+           "                      tree)\n"
            "  -f, --force         replace an existing output file (a regular file only)\n"
            "      --accept-truncated  render the part of a truncated input that is there\n"
            "                      and exit with 0 (the warning stays)\n"
+           "      --no-picture    write no PNG\n"
            "  -q, --quiet         no progress and no summary\n"
-           "      --bench         time generated pink noise at 44.1, 48 and 96 kHz, blocks 64..1024\n"
+           "      --bench         time generated pink noise at 44.1, 48 and 96 kHz, blocks\n"
+           "                      64..1024 (takes no other arguments but --plugin)\n"
+           "      --version       the version\n"
            "  -h, --help          this text\n"
+           "Options with a value also take it as --name=value. -- ends the options: every\n"
+           "argument after it is an input file, even one starting with -.\n"
            "\n"
-           "Outputs: the audio file and a PNG of the same name. Neither may be the input (under any\n"
-           "name or link), a directory, a link or another non-regular file. Both are written\n"
-           "to hidden \".NAME.partial-PID\" files and renamed when complete; those left by a\n"
-           "killed render are removed by the next render to the same name.\n"
+           "Outputs: the audio file and a PNG of the same name. Neither may be the input\n"
+           "(under any name or link), a directory, a link or another non-regular file. Both\n"
+           "are written to hidden \".NAME.partial-PID\" files and renamed when complete;\n"
+           "those left by a killed render are removed by the next render to the same name.\n"
            "\n"
            "Summary: sample peak, true peak (dBTP) and integrated loudness (LUFS, both by\n"
            "libebur128), RMS, the energy below 150 Hz (output over input), and the samples\n"
            "clipped at full scale in integer output (32-bit float output keeps values\n"
            "above full scale, and says how many).\n"
+           "\n"
+           "Threshold: the plug-in's threshold follows the loudest block peak of about the\n"
+           "last 30 ms; with blocks of 30 ms or more, the current block's peak alone. So the\n"
+           "same audio in other block sizes renders differently, as in hosts.\n"
+           "\n"
+           "LED steps: for each output block, the louder channel's peak lights 1 to 10\n"
+           "steps, as the window's columns do: 1 below -48 dBFS (and silence), 2 from -48,\n"
+           "3 from -36, 4 from -24, 5 from -18, 6 from -12, 7 from -9, 8 from -6, 9 from\n"
+           "-3, 10 from -0.1 dBFS. The table gives the share of blocks at each step.\n"
            "\n"
            "Exactness: with --enable off and --bits equal to the input's, the output is the\n"
            "input bit for bit for integer files of up to 24 bits and for float files of\n"
@@ -66,13 +84,25 @@ const char* RenderOptions::usage()
 std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args, juce::String& error)
 {
     RenderOptions o;
+    bool optionsEnded = false;   // after "--" every argument is an input
+    juce::String firstOther;
 
     for (int i = 0; i < args.size(); ++i)
     {
-        const auto& a = args[i];
+        auto a = args[i];
+
+        // "--name=value" is "--name value".
+        std::optional<juce::String> inlineValue;
+        if (! optionsEnded && a.startsWith ("--") && a.containsChar ('='))
+        {
+            inlineValue = a.fromFirstOccurrenceOf ("=", false, false);
+            a = a.upToFirstOccurrenceOf ("=", false, false);
+        }
 
         auto value = [&] () -> std::optional<juce::String>
         {
+            if (inlineValue)
+                return *std::exchange (inlineValue, std::nullopt);
             if (i + 1 >= args.size())
             {
                 error = a + " needs a value";
@@ -81,10 +111,32 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
             return args[++i];
         };
 
-        if (a == "-h" || a == "--help") { o.help = true; }
+        if (a != "--bench" && a != "--plugin" && firstOther.isEmpty())
+            firstOther = args[i];
+
+        if (optionsEnded)
+        {
+            if (a.isEmpty())
+            {
+                error = "the input file name is empty";
+                return std::nullopt;
+            }
+            if (o.input != juce::File() || o.fromStdin)
+            {
+                error = "more than one input file given ('" + a + "'); use -o for the output";
+                return std::nullopt;
+            }
+            o.input = cwd().getChildFile (a);
+            continue;
+        }
+
+        if (a == "--") { optionsEnded = true; continue; }
+        else if (a == "-h" || a == "--help") { o.help = true; }
+        else if (a == "--version") { o.version = true; }
         else if (a == "-f" || a == "--force") { o.force = true; }
         else if (a == "--accept-truncated") { o.acceptTruncated = true; }
         else if (a == "-q" || a == "--quiet") { o.quiet = true; }
+        else if (a == "--no-picture") { o.picture = false; }
         else if (a == "--bench") { o.bench = true; }
         else if (a == "-o" || a == "--output")
         {
@@ -188,6 +240,21 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
             error = "more than one input file given ('" + a + "'); use -o for the output";
             return std::nullopt;
         }
+
+        if (inlineValue)
+        {
+            error = a + " takes no value";
+            return std::nullopt;
+        }
+    }
+
+    if (o.help || o.version)
+        return o;
+
+    if (o.bench && firstOther.isNotEmpty())
+    {
+        error = "--bench takes no other arguments but --plugin, not '" + firstOther + "'";
+        return std::nullopt;
     }
 
     if (o.fromStdin && o.output == juce::File() && ! o.toStdout)

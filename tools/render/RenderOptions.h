@@ -26,6 +26,8 @@ struct RenderOptions
     bool acceptTruncated = false; // a truncated input is not an error
     bool bench = false;
     bool help = false;
+    bool version = false;
+    bool picture = true;          // false: --no-picture
     bool quiet = false;
 
     // Parses argv; on failure returns nothing and sets error to one line.
