@@ -1,5 +1,6 @@
 #include "Analysis.h"
 #include "RenderOptions.h"
+#include "ReportImage.h"
 #include "SampleConversion.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,50 @@ TEST (RenderAnalysis, SpectrumPeaksAtTheToneAndBassEnergyScalesWithLevel)
     EXPECT_GT (quiet.powerDbAt (3000.0), quiet.powerDbAt (1500.0) + 40.0);
     // Twice the amplitude below 150 Hz is four times the energy: +6 dB.
     EXPECT_NEAR (6.02, 10.0 * std::log10 (loud.energyBelow (150.0) / quiet.energyBelow (150.0)), 0.05);
+}
+
+TEST (RenderAnalysis, SpectrumSeparates50From70HzAtAnyRate)
+{
+    for (double rate : { 8000.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0 })
+    {
+        const int n = (int) (rate * 1.5);
+        std::vector<float> x ((size_t) n);
+        for (int i = 0; i < n; ++i)
+            x[(size_t) i] = (float) (0.4 * std::sin (2 * pi * 50.0 * i / rate) + 0.4 * std::sin (2 * pi * 70.0 * i / rate));
+        const float* channels[] = { x.data() };
+
+        Analysis::Spectrum s (rate);
+        s.add (channels, 1, n);
+        s.finish();
+        EXPECT_LE (rate / s.getSize(), 3.0) << rate;
+        const double peaks = std::min (s.powerDbAt (50.0), s.powerDbAt (70.0));
+        EXPECT_GT (peaks - s.powerDbAt (60.0), 20.0) << rate << " Hz: 50 and 70 Hz run together";
+    }
+}
+
+TEST (RenderAnalysis, ASignalShorterThanOneFrameStillHasASpectrum)
+{
+    std::vector<float> x (300, 0.5f);
+    const float* channels[] = { x.data() };
+    Analysis::Spectrum s (48000.0);
+    s.add (channels, 1, 300);
+    EXPECT_FALSE (s.hasData());
+    s.finish();
+    EXPECT_TRUE (s.hasData());
+    EXPECT_GT (s.powerDbAt (20.0), -300.0);
+
+    Analysis::Spectrum empty (48000.0);
+    empty.finish();
+    EXPECT_FALSE (empty.hasData()) << "nothing in, nothing to show";
+}
+
+TEST (RenderAnalysis, FiguresNeverPrintANegativeZero)
+{
+    EXPECT_EQ (juce::String ("+0.0 dB"), ReportImage::formatGain (-0.04));
+    EXPECT_EQ (juce::String ("-0.1 dB"), ReportImage::formatGain (-0.05000001));
+    EXPECT_EQ (juce::String ("0.0"), juce::String (ReportImage::noNegativeZero (-0.049, 1), 1));
+    EXPECT_EQ (juce::String ("0.0"), juce::String (ReportImage::noNegativeZero (-0.0, 1), 1));
+    EXPECT_EQ (juce::String ("-3.1"), juce::String (ReportImage::noNegativeZero (-3.14, 1), 1));
 }
 
 TEST (RenderAnalysis, LevelsAndLedSpreadFollowTheBlocks)

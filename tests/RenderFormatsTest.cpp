@@ -1,7 +1,9 @@
-// humbel-render's output formats, as other programs read them: FLAC and
+// humbel-render's outputs, as other programs read them: FLAC and
 // AIFF chosen by the extension, and WAV headers that readers accept
 // without complaint.
 #include "RenderToolFixture.h"
+
+#include <juce_graphics/juce_graphics.h>
 
 using namespace RenderToolFixture;
 
@@ -200,4 +202,33 @@ TEST_F (RenderTool, CommandLineConveniencesWorkThroughTheTool)
     r = run ({ "--quiet=yes", path ("-dash.wav") });
     EXPECT_EQ (1, r.exitCode);
     EXPECT_NE (std::string::npos, r.err.find ("--quiet takes no value")) << r.err;
+}
+
+TEST_F (RenderTool, AnEmptyInputsPictureSaysNoAudioInsteadOfAFlatLine)
+{
+    // Pixels of the output curve's colour in the spectrum panel.
+    auto curvePixels = [] (const juce::File& png)
+    {
+        const auto image = juce::ImageFileFormat::loadFrom (png);
+        int count = 0;
+        for (int y = 66; y < 466; ++y)
+            for (int x = 70; x < 1180; ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                count += std::abs (c.getRed() - 0xff) < 24 && std::abs (c.getGreen() - 0xa4) < 24 && std::abs (c.getBlue() - 0x3a) < 24 ? 1 : 0;
+            }
+        return count;
+    };
+
+    writeFloatWav (dir.getChildFile ("empty.wav"), juce::AudioBuffer<float> (2, 0), 44100);
+    writeFloatWav (dir.getChildFile ("short.wav"), music (2, 200, 44100), 44100);   // shorter than one analysis frame
+
+    auto r = run ({ path ("empty.wav"), "-o", path ("empty-out.wav") });
+    ASSERT_EQ (0, r.exitCode) << r.err;
+    EXPECT_EQ (0, readWav (dir.getChildFile ("empty-out.wav")).frames());
+    EXPECT_EQ (0, curvePixels (dir.getChildFile ("empty-out.png"))) << "no curve, no gain marker for no audio";
+
+    r = run ({ path ("short.wav"), "-o", path ("short-out.wav"), "--quiet" });
+    ASSERT_EQ (0, r.exitCode) << r.err;
+    EXPECT_GT (curvePixels (dir.getChildFile ("short-out.png")), 500) << "a short input has its curve";
 }

@@ -55,7 +55,7 @@ juce::String bassName (RenderOptions::BassMode m)
 
 juce::String db (double x, int places = 1)
 {
-    return std::isfinite (x) ? juce::String (x, places) : juce::String (x > 0 ? "+inf" : "-inf");
+    return std::isfinite (x) ? juce::String (ReportImage::noNegativeZero (x, places), places) : juce::String (x > 0 ? "+inf" : "-inf");
 }
 
 void printSummary (std::FILE* out, const RenderReport& r, const juce::File& wav, const juce::File& png)
@@ -77,8 +77,8 @@ void printSummary (std::FILE* out, const RenderReport& r, const juce::File& wav,
     else
         std::fprintf (out, "samples clipped at full scale in the %d-bit output: %lld\n", r.outputBits, r.clippedInOutput);
 
-    std::fprintf (out, "output blocks by LED steps lit (of %lld):\n", r.leds.total);
-    for (int step = 0; step <= 10; ++step)
+    std::fprintf (out, "output blocks by LED steps lit (of %lld)%s\n", r.leds.total, r.leds.total > 0 ? ":" : "");
+    for (int step = 0; step <= 10 && r.leds.total > 0; ++step)
     {
         const double share = r.leds.total > 0 ? (double) r.leds.blocks[(size_t) step] / (double) r.leds.total : 0.0;
         if (r.leds.blocks[(size_t) step] == 0 && step == 0)

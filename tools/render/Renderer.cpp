@@ -222,6 +222,8 @@ bool render (juce::AudioPluginInstance& plugin, SampleSource& source, int blockS
     plugin.releaseResources();
     report.inBass.finish();
     report.outBass.finish();
+    report.inSpectrum.finish();
+    report.outSpectrum.finish();
     report.seconds = busy;
     report.audioSeconds = (double) total / rate;
     return true;
