@@ -5,6 +5,10 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <chrono>
+#include <csignal>
+#include <thread>
+
 using namespace RenderToolFixture;
 
 namespace
@@ -231,4 +235,51 @@ TEST_F (RenderTool, AnEmptyInputsPictureSaysNoAudioInsteadOfAFlatLine)
     r = run ({ path ("short.wav"), "-o", path ("short-out.wav"), "--quiet" });
     ASSERT_EQ (0, r.exitCode) << r.err;
     EXPECT_GT (curvePixels (dir.getChildFile ("short-out.png")), 500) << "a short input has its curve";
+}
+
+TEST_F (RenderTool, TheProgressBarFitsTheTerminalAndEndsItsLineWhenInterrupted)
+{
+    // A terminal from script(1), of a set width; the bar is redrawn with \r.
+    writeFloatWav (dir.getChildFile ("in.wav"), music (2, 48000 * 20, 48000), 48000);
+    const auto log = path ("terminal.txt");
+    auto inTerminal = [&] (int columns, const std::string& extra)
+    {
+        const auto inner = "stty cols " + std::to_string (columns) + "; exec '" HUMBEL_RENDER_PATH "' --plugin '" HUMBEL_BUILD_TREE_VST3
+                           "' '" + path ("in.wav") + "' -o '" + path ("out.wav") + "' --force " + extra + " > /dev/null";
+        return std::system (("script -qfec \"" + inner + "\" /dev/null > '" + log + "' 2>&1").c_str());
+    };
+
+    for (int columns : { 30, 50, 120 })
+    {
+        ASSERT_EQ (0, inTerminal (columns, "--block 4096")) << readText (juce::File (log));
+        const auto text = readText (juce::File (log));
+        EXPECT_NE (std::string::npos, text.find ("100%")) << text;
+        juce::StringArray pieces;
+        pieces.addTokens (juce::String (text), "\r\n", "");
+        pieces.removeEmptyStrings();
+        ASSERT_FALSE (pieces.isEmpty());
+        for (const auto& piece : pieces)
+            EXPECT_LT (piece.length(), columns) << columns << " columns: '" << piece << "'";
+    }
+
+    // SIGTERM mid-render (blocks of one sample are slow): the bar's line is ended.
+    const auto pidFile = path ("pid");
+    const auto inner = "stty cols 80; echo \\$\\$ > '" + pidFile + "'; exec '" HUMBEL_RENDER_PATH "' --plugin '" HUMBEL_BUILD_TREE_VST3
+                       "' '" + path ("in.wav") + "' -o '" + path ("slow.wav") + "' --block 1 > /dev/null";
+    std::thread terminal ([&] { std::system (("script -qfec \"" + inner + "\" /dev/null > '" + log + "' 2>&1").c_str()); });
+    bool barShown = false;
+    for (int i = 0; i < 400 && ! barShown; ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (25));
+        barShown = readText (juce::File (log)).find ('%') != std::string::npos;
+    }
+    const int pid = juce::File (pidFile).loadFileAsString().getIntValue();
+    ASSERT_TRUE (barShown && pid > 0);
+    ::kill (pid, SIGTERM);
+    terminal.join();
+    const auto text = readText (juce::File (log));
+    ASSERT_FALSE (text.empty());
+    EXPECT_EQ ('\n', text.back()) << "the bar's line is ended: '" << text.substr (text.size() > 60 ? text.size() - 60 : 0) << "'";
+    EXPECT_EQ (std::string::npos, text.find ("100%"));
+    EXPECT_FALSE (dir.getChildFile ("slow.wav").exists());
 }

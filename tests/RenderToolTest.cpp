@@ -109,7 +109,7 @@ TEST_F (RenderTool, DemoClipRendersAndReports)
     EXPECT_NE (std::string::npos, r.out.find ("energy below 150 Hz, output over input: +")) << r.out;
     EXPECT_NE (std::string::npos, r.out.find ("real-time factor")) << r.out;
     EXPECT_NE (std::string::npos, r.out.find ("wrote " + path ("demo.png"))) << r.out;
-    EXPECT_NE (std::string::npos, r.err.find ("rendering 100%")) << "plain progress lines when stderr is a file";
+    EXPECT_EQ ("", r.err) << "no progress when stderr is not a terminal";
 
     const auto image = juce::ImageFileFormat::loadFrom (dir.getChildFile ("demo.png"));
     EXPECT_EQ (1200, image.getWidth());

@@ -263,8 +263,10 @@ int main (int argc, char** argv)
     RenderReport report (source->sampleRate(), source->numChannels(), source->length(), ReportImage::waveformColumns);
     Progress progress (! o.quiet);
 
-    if (! render (*plugin, *source, o.blockSize, writer.get(), report,
-                  [&progress] (double f) { progress.update (f); }, error))
+    const bool rendered = render (*plugin, *source, o.blockSize, writer.get(), report,
+                                  [&progress] (double f) { progress.update (f); }, error);
+    progress.finishLine();
+    if (! rendered)
         return fail (error);
 
     writer.reset();   // writes the header (or the pad byte) and flushes
