@@ -318,10 +318,10 @@ TEST (RenderOptions, ParsesEveryOptionAndRefusesBadValues)
     for (const auto& bad : std::vector<juce::StringArray> {
              { "--level", "-0.1" }, { "--level", "1.0001" }, { "--level", "nan" }, { "--level" },
              { "--block", "2.5" }, { "--block", "65537" }, { "--bits", "20" }, { "--bass", "ON" },
-             { "--enable", "yes" }, { "a.wav", "b.wav" }, { "--what" }, { "-o", "" }, { "-o", "folder/" },
+             { "--enable", "yes" }, { "a.wav", "b.wav", "-o", "x.wav" }, { "a.wav", "b.wav", "-o", "-" }, { "a.wav", "-" }, { "--what" }, { "-o", "" }, { "-o", "folder/" },
              { "" }, { "--plugin", "" }, { "-o", "x.mp3" }, { "-o", "x" }, { "-o", "x.flac", "--bits", "32" },
              { "-o", "x.aiff", "--bits", "32" }, { "-" }, { "a.wav", "-", "-o", "-" }, { "-", "-", "-o", "-" },
-             { "--force=yes" }, { "--level=" }, { "--", "a.wav", "b.wav" }, { "--", "" }, { "--bench", "a.wav" },
+             { "--force=yes" }, { "--level=" }, { "--jobs", "0" }, { "--jobs", "1.5" }, { "--", "" }, { "--bench", "a.wav" },
              { "--bench", "--level", "0.5" }, { "--bench", "-o", "x.wav" }, { "--bits", "8" }, { "-o", "x.flac", "--bits", "8" } })
     {
         error = {};

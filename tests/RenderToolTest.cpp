@@ -145,7 +145,7 @@ TEST_F (RenderTool, BadInputFailsWithOneLineAndLosesNothing)
         { { path ("in.wav"), "-o", path ("a.wav"), "--plugin", path ("nowhere.vst3") }, "cannot load the plug-in" },
         { { path ("in.wav"), "-o", path ("a.wav"), "--plugin", path ("broken.vst3") }, "cannot load the plug-in" },
         { { path ("in.wav"), "-o", path ("no/such/dir/a.wav") }, "no such folder" },
-        { { path ("folder") }, "is a directory" },
+        { { path ("folder") }, "no audio files" },   // a folder is a batch of what it holds
         { { "" }, "input file name is empty" },
         { { path ("pipe.wav"), "-o", path ("a.wav") }, "named pipe" },
         { { path ("in.wav"), "-o", "" }, "not an empty one" },

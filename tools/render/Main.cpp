@@ -1,5 +1,6 @@
 // humbel-render: renders audio files through the Humbel VST3 bundle, loaded
 // the way a DAW loads it, and shows what it did.
+#include "Batch.h"
 #include "FileChecks.h"
 #include "PluginHost.h"
 #include "Progress.h"
@@ -162,6 +163,9 @@ int main (int argc, char** argv)
 
     if (o.bench)
         return runBench (o);
+
+    if (o.batch)
+        return Batch::run (o, [&o] (double rate, int channels, juce::String& error) { return loadPlugin (o, rate, channels, error); });
 
     // stdin is kept in an unnamed temporary file: the readers seek.
     juce::File inputFile = o.input;

@@ -51,6 +51,19 @@ public:
         lastColumns = columns;
     }
 
+    // Clears the bar, so that a line can be printed in its place; the next
+    // update draws it again.
+    void clearLine()
+    {
+        if (enabled && lastPercent >= 0)
+        {
+            std::fputs ("\r\033[K", stderr);
+            std::fflush (stderr);
+            SafeOutputFile::setTerminalLineOpen (false);
+            lastPercent = -1;
+        }
+    }
+
     // Ends the bar's line (before other output on stderr, and at the end).
     void finishLine()
     {

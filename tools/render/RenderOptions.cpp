@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include <thread>
+
 namespace
 {
 const juce::File cwd() { return juce::File::getCurrentWorkingDirectory(); }
@@ -17,12 +19,21 @@ bool parseNumber (const juce::String& text, double& out)
 const char* RenderOptions::usage()
 {
     return "usage: humbel-render [options] [input-file | -]\n"
+           "       humbel-render [options] input-file-or-folder... [-o FOLDER]\n"
            "\n"
            "Renders an audio file (WAV, AIFF, FLAC, Ogg; mono or stereo) through the Humbel\n"
            "VST3 bundle and writes the result (WAV, FLAC or AIFF) plus a PNG picture of\n"
            "what it did.\n"
            "Without an input file it renders a built-in demo clip (kick and bass line).\n"
            "The input - reads the file from stdin (it needs -o).\n"
+           "\n"
+           "Several inputs, or a folder (its audio files, not those in subfolders, hidden\n"
+           "ones or earlier outputs named *-humbel.*), make a batch: rendered in parallel,\n"
+           "one per core (--jobs N), each output beside its input, or in the existing\n"
+           "folder -o names, as <input>-humbel.wav. One progress bar for all; a line per\n"
+           "file as it finishes, and a table at the end. A file that fails is reported\n"
+           "and the others go on (exit status 1); names that would collide refuse the\n"
+           "whole batch before any work.\n"
            "\n"
            "  -o, --output FILE   the output; .wav, .flac or .aiff chooses the format\n"
            "                      (default: <input>-humbel.wav, or humbel-demo.wav);\n"
@@ -42,6 +53,7 @@ const char* RenderOptions::usage()
            "  -f, --force         replace an existing output file (a regular file only)\n"
            "      --accept-truncated  render the part of a truncated input that is there\n"
            "                      and exit with 0 (the warning stays)\n"
+           "      --jobs N        renders at once in a batch (default: one per core)\n"
            "      --no-picture    write no PNG\n"
            "  -q, --quiet         no progress and no summary\n"
            "      --bench         time generated pink noise at 44.1, 48 and 96 kHz, blocks\n"
@@ -85,6 +97,7 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
 {
     RenderOptions o;
     bool optionsEnded = false;   // after "--" every argument is an input
+    juce::String outputFolderText;
     juce::String firstOther;
 
     for (int i = 0; i < args.size(); ++i)
@@ -121,12 +134,7 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
                 error = "the input file name is empty";
                 return std::nullopt;
             }
-            if (o.input != juce::File() || o.fromStdin)
-            {
-                error = "more than one input file given ('" + a + "'); use -o for the output";
-                return std::nullopt;
-            }
-            o.input = cwd().getChildFile (a);
+            o.inputs.push_back (cwd().getChildFile (a));
             continue;
         }
 
@@ -147,11 +155,13 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
                 o.toStdout = true;
                 continue;
             }
-            if (v->isEmpty() || v->endsWith ("/"))
+            if (v->isEmpty())
             {
-                error = a + " needs a file name, not " + (v->isEmpty() ? juce::String ("an empty one") : "the folder '" + *v + "'");
+                error = a + " needs a file name, not an empty one";
                 return std::nullopt;
             }
+            if (v->endsWith ("/"))
+                outputFolderText = *v;   // right for a batch only: decided below
             o.output = cwd().getChildFile (*v);
         }
         else if (a == "--plugin")
@@ -206,6 +216,18 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
             }
             o.blockSize = (int) x;
         }
+        else if (a == "--jobs")
+        {
+            const auto v = value();
+            double x = 0.0;
+            if (! v) return std::nullopt;
+            if (! parseNumber (*v, x) || x != std::floor (x) || x < 1 || x > 256)
+            {
+                error = "--jobs must be a whole number from 1 to 256, not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.jobs = (int) x;
+        }
         else if (a == "--bits")
         {
             const auto v = value();
@@ -217,7 +239,7 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
             }
             o.bitDepth = v->getIntValue();
         }
-        else if (a == "-" && ! o.fromStdin && o.input == juce::File())
+        else if (a == "-" && ! o.fromStdin)
         {
             o.fromStdin = true;
         }
@@ -231,14 +253,9 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
             error = "the input file name is empty";
             return std::nullopt;
         }
-        else if (o.input == juce::File() && ! o.fromStdin)
-        {
-            o.input = cwd().getChildFile (a);
-        }
         else
         {
-            error = "more than one input file given ('" + a + "'); use -o for the output";
-            return std::nullopt;
+            o.inputs.push_back (cwd().getChildFile (a));
         }
 
         if (inlineValue)
@@ -257,6 +274,40 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
         return std::nullopt;
     }
 
+    o.batch = o.inputs.size() > 1 || (o.inputs.size() == 1 && o.inputs[0].isDirectory());
+
+    if (o.batch || (o.fromStdin && ! o.inputs.empty()))
+    {
+        if (o.fromStdin)
+        {
+            error = "the input '-' (stdin) cannot be one of several inputs";
+            return std::nullopt;
+        }
+        if (o.toStdout)
+        {
+            error = "-o - (stdout) takes one input, not several";
+            return std::nullopt;
+        }
+        if (o.output != juce::File() && ! o.output.isDirectory())
+        {
+            error = "with several inputs (or a folder), -o names an existing folder for the outputs, not '"
+                    + o.output.getFullPathName() + "'";
+            return std::nullopt;
+        }
+        if (o.jobs == 0)
+            o.jobs = juce::jmax (1, (int) std::thread::hardware_concurrency());
+    }
+    else
+    {
+        if (o.inputs.size() == 1)
+            o.input = o.inputs[0];
+        if (outputFolderText.isNotEmpty())
+        {
+            error = "-o needs a file name, not the folder '" + outputFolderText + "'";
+            return std::nullopt;
+        }
+    }
+
     if (o.fromStdin && o.output == juce::File() && ! o.toStdout)
     {
         error = "the input '-' (stdin) has no name to derive the output's from; give -o FILE, or -o - for stdout";
@@ -268,7 +319,7 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
         return std::nullopt;
     }
 
-    if (o.output != juce::File() && ! o.output.isDirectory())   // a folder is refused later, as such
+    if (! o.batch && o.output != juce::File() && ! o.output.isDirectory())   // a folder is refused later, as such
     {
         const auto kind = OutputFormat::fromFile (o.output);
         if (! kind)

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <vector>
 
 // The command line of humbel-render.
 struct RenderOptions
@@ -12,6 +13,9 @@ struct RenderOptions
     enum class BassMode { off, on, boost };
 
     juce::File input;             // none: render the demo clip (or stdin)
+    std::vector<juce::File> inputs;   // every input named: files and folders
+    bool batch = false;           // several inputs, or a folder: see Batch.h
+    int jobs = 0;                 // renders at once in a batch; 0: one per core
     juce::File output;            // none: derived from the input
     bool fromStdin = false;       // input "-"
     bool toStdout = false;        // "-o -": WAV on stdout, no picture
