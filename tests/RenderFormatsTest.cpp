@@ -133,9 +133,15 @@ TEST_F (RenderTool, PipesCarryTheSameAudioAsFiles)
     EXPECT_NE (std::string::npos, r.err.find ("true peak (dBTP)")) << r.err;
 
     // FLAC through real pipes both ways: stdout cannot seek, so the header
-    // must be right before the first sample.
+    // must be right before the first sample. (The framework's FLAC reader
+    // stops the undefined-behaviour sanitizer: WAV there.)
+#if HUMBEL_UNDEFINED_SANITIZER
+    const auto pipedInput = path ("in.wav");
+#else
+    const auto pipedInput = path ("in.flac");
+#endif
     const auto piped = path ("piped.wav");
-    const auto command = tmp + "; cat '" + path ("in.flac") + "' | '" HUMBEL_RENDER_PATH "' --plugin '" HUMBEL_BUILD_TREE_VST3
+    const auto command = tmp + "; cat '" + pipedInput + "' | '" HUMBEL_RENDER_PATH "' --plugin '" HUMBEL_BUILD_TREE_VST3
                          "' - -o - --quiet --level 0.4 | cat > '" + piped + "'";
     ASSERT_EQ (0, std::system (command.c_str()));
     const auto soxSaid = soxDecode (piped, path ("decoded.wav"));
