@@ -1,5 +1,6 @@
 #include "Analysis.h"
 #include "RenderOptions.h"
+#include "ReportImage.h"
 #include "SampleConversion.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,50 @@ TEST (RenderAnalysis, SpectrumPeaksAtTheToneAndBassEnergyScalesWithLevel)
     EXPECT_GT (quiet.powerDbAt (3000.0), quiet.powerDbAt (1500.0) + 40.0);
     // Twice the amplitude below 150 Hz is four times the energy: +6 dB.
     EXPECT_NEAR (6.02, 10.0 * std::log10 (loud.energyBelow (150.0) / quiet.energyBelow (150.0)), 0.05);
+}
+
+TEST (RenderAnalysis, SpectrumSeparates50From70HzAtAnyRate)
+{
+    for (double rate : { 8000.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0 })
+    {
+        const int n = (int) (rate * 1.5);
+        std::vector<float> x ((size_t) n);
+        for (int i = 0; i < n; ++i)
+            x[(size_t) i] = (float) (0.4 * std::sin (2 * pi * 50.0 * i / rate) + 0.4 * std::sin (2 * pi * 70.0 * i / rate));
+        const float* channels[] = { x.data() };
+
+        Analysis::Spectrum s (rate);
+        s.add (channels, 1, n);
+        s.finish();
+        EXPECT_LE (rate / s.getSize(), 3.0) << rate;
+        const double peaks = std::min (s.powerDbAt (50.0), s.powerDbAt (70.0));
+        EXPECT_GT (peaks - s.powerDbAt (60.0), 20.0) << rate << " Hz: 50 and 70 Hz run together";
+    }
+}
+
+TEST (RenderAnalysis, ASignalShorterThanOneFrameStillHasASpectrum)
+{
+    std::vector<float> x (300, 0.5f);
+    const float* channels[] = { x.data() };
+    Analysis::Spectrum s (48000.0);
+    s.add (channels, 1, 300);
+    EXPECT_FALSE (s.hasData());
+    s.finish();
+    EXPECT_TRUE (s.hasData());
+    EXPECT_GT (s.powerDbAt (20.0), -300.0);
+
+    Analysis::Spectrum empty (48000.0);
+    empty.finish();
+    EXPECT_FALSE (empty.hasData()) << "nothing in, nothing to show";
+}
+
+TEST (RenderAnalysis, FiguresNeverPrintANegativeZero)
+{
+    EXPECT_EQ (juce::String ("+0.0 dB"), ReportImage::formatGain (-0.04));
+    EXPECT_EQ (juce::String ("-0.1 dB"), ReportImage::formatGain (-0.05000001));
+    EXPECT_EQ (juce::String ("0.0"), juce::String (ReportImage::noNegativeZero (-0.049, 1), 1));
+    EXPECT_EQ (juce::String ("0.0"), juce::String (ReportImage::noNegativeZero (-0.0, 1), 1));
+    EXPECT_EQ (juce::String ("-3.1"), juce::String (ReportImage::noNegativeZero (-3.14, 1), 1));
 }
 
 TEST (RenderAnalysis, LevelsAndLedSpreadFollowTheBlocks)
@@ -240,12 +285,44 @@ TEST (RenderOptions, ParsesEveryOptionAndRefusesBadValues)
     ASSERT_TRUE (defaults.has_value());
     EXPECT_EQ (juce::String ("song-humbel.wav"), defaults->resolvedOutput().getFileName());
     EXPECT_EQ (juce::String ("humbel-demo.wav"), RenderOptions::parse ({}, error)->resolvedOutput().getFileName());
+    EXPECT_EQ (32, defaults->bitDepth);
+
+    // The output's extension chooses the format, and with it the default depth.
+    struct Format { const char* name; OutputFormat::Kind kind; int bits; };
+    for (const auto& f : { Format { "x.FLAC", OutputFormat::Kind::flac, 24 }, Format { "x.aiff", OutputFormat::Kind::aiff, 24 },
+                           Format { "x.Wav", OutputFormat::Kind::wav, 32 } })
+    {
+        const auto parsed = RenderOptions::parse ({ "in.wav", "-o", f.name }, error);
+        ASSERT_TRUE (parsed.has_value()) << error;
+        EXPECT_EQ (f.kind, parsed->format) << f.name;
+        EXPECT_EQ (f.bits, parsed->bitDepth) << f.name;
+    }
+    EXPECT_EQ (8, RenderOptions::parse ({ "-o", "x.aiff", "--bits", "8" }, error)->bitDepth);
+
+    // --name=value, and -- before inputs that look like options.
+    const auto inline_ = RenderOptions::parse ({ "--level=0.5", "--bass=off", "--output=a=b.flac", "--no-picture", "--", "-in.wav" }, error);
+    ASSERT_TRUE (inline_.has_value()) << error;
+    EXPECT_EQ (0.5f, inline_->level);
+    EXPECT_EQ (RenderOptions::BassMode::off, inline_->bass);
+    EXPECT_EQ (juce::String ("a=b.flac"), inline_->output.getFileName());
+    EXPECT_EQ (juce::String ("-in.wav"), inline_->input.getFileName());
+    EXPECT_FALSE (inline_->picture);
+    EXPECT_TRUE (RenderOptions::parse ({ "--version" }, error)->version);
+    EXPECT_TRUE (RenderOptions::parse ({ "--bench", "--plugin=x.vst3" }, error)->bench);
+
+    const auto pipes = RenderOptions::parse ({ "-", "-o", "-" }, error);
+    ASSERT_TRUE (pipes.has_value()) << error;
+    EXPECT_TRUE (pipes->fromStdin && pipes->toStdout);
+    EXPECT_EQ (OutputFormat::Kind::wav, pipes->format);
 
     for (const auto& bad : std::vector<juce::StringArray> {
              { "--level", "-0.1" }, { "--level", "1.0001" }, { "--level", "nan" }, { "--level" },
              { "--block", "2.5" }, { "--block", "65537" }, { "--bits", "20" }, { "--bass", "ON" },
-             { "--enable", "yes" }, { "a.wav", "b.wav" }, { "--what" }, { "-o", "" }, { "-o", "folder/" },
-             { "" }, { "--plugin", "" } })
+             { "--enable", "yes" }, { "a.wav", "b.wav", "-o", "x.wav" }, { "a.wav", "b.wav", "-o", "-" }, { "a.wav", "-" }, { "--what" }, { "-o", "" }, { "-o", "folder/" },
+             { "" }, { "--plugin", "" }, { "-o", "x.mp3" }, { "-o", "x" }, { "-o", "x.flac", "--bits", "32" },
+             { "-o", "x.aiff", "--bits", "32" }, { "-" }, { "a.wav", "-", "-o", "-" }, { "-", "-", "-o", "-" },
+             { "--force=yes" }, { "--level=" }, { "--jobs", "0" }, { "--jobs", "1.5" }, { "--", "" }, { "--bench", "a.wav" },
+             { "--bench", "--level", "0.5" }, { "--bench", "-o", "x.wav" }, { "--bits", "8" }, { "-o", "x.flac", "--bits", "8" } })
     {
         error = {};
         EXPECT_FALSE (RenderOptions::parse (bad, error).has_value()) << bad.joinIntoString (" ");

@@ -194,8 +194,9 @@ struct RenderTool : ::testing::Test
     void SetUp() override { dir.deleteRecursively(); ASSERT_TRUE (dir.createDirectory()); }
     void TearDown() override { dir.deleteRecursively(); }
 
-    // shellSetup runs first in the same shell (a cd, a ulimit).
-    Result run (const std::vector<std::string>& args, const std::string& shellSetup = {})
+    // shellSetup runs first in the same shell (a cd, a ulimit); stdinFrom,
+    // if given, is the file the tool reads as its stdin.
+    Result run (const std::vector<std::string>& args, const std::string& shellSetup = {}, const std::string& stdinFrom = {})
     {
         std::string cmd = (shellSetup.empty() ? std::string() : shellSetup + "; ")
                           + "exec '" HUMBEL_RENDER_PATH "' --plugin '" HUMBEL_BUILD_TREE_VST3 "'";
@@ -203,6 +204,8 @@ struct RenderTool : ::testing::Test
             cmd += " '" + a + "'";
         const auto out = dir.getChildFile ("stdout.txt"), err = dir.getChildFile ("stderr.txt");
         cmd += " > '" + out.getFullPathName().toStdString() + "' 2> '" + err.getFullPathName().toStdString() + "'";
+        if (! stdinFrom.empty())
+            cmd += " < '" + stdinFrom + "'";
         const int status = std::system (cmd.c_str());
         return { WIFEXITED (status) ? WEXITSTATUS (status) : -1, readText (out), readText (err) };
     }

@@ -109,7 +109,7 @@ TEST_F (RenderTool, DemoClipRendersAndReports)
     EXPECT_NE (std::string::npos, r.out.find ("energy below 150 Hz, output over input: +")) << r.out;
     EXPECT_NE (std::string::npos, r.out.find ("real-time factor")) << r.out;
     EXPECT_NE (std::string::npos, r.out.find ("wrote " + path ("demo.png"))) << r.out;
-    EXPECT_NE (std::string::npos, r.err.find ("rendering 100%")) << "plain progress lines when stderr is a file";
+    EXPECT_EQ ("", r.err) << "no progress when stderr is not a terminal";
 
     const auto image = juce::ImageFileFormat::loadFrom (dir.getChildFile ("demo.png"));
     EXPECT_EQ (1200, image.getWidth());
@@ -137,13 +137,15 @@ TEST_F (RenderTool, BadInputFailsWithOneLineAndLosesNothing)
         { { path ("in.wav"), "--bass", "extra" }, "--bass" },
         { { path ("in.wav"), "--block", "0" }, "--block" },
         { { path ("in.wav"), "--bits", "8" }, "--bits" },
+        { { path ("in.wav"), "-o", path ("a.mp3") }, "must end in .wav, .flac or .aiff" },
+        { { path ("in.wav"), "-o", path ("a.flac"), "--bits", "32" }, "not possible in FLAC: 16 or 24" },
         { { path ("in.wav"), "--frobnicate" }, "unknown option" },
         { { path ("in.wav"), "-o", path ("in.wav") }, "overwrite the input" },
         { { path ("in.wav"), "-o", path ("kept.wav") }, "use --force" },
         { { path ("in.wav"), "-o", path ("a.wav"), "--plugin", path ("nowhere.vst3") }, "cannot load the plug-in" },
         { { path ("in.wav"), "-o", path ("a.wav"), "--plugin", path ("broken.vst3") }, "cannot load the plug-in" },
         { { path ("in.wav"), "-o", path ("no/such/dir/a.wav") }, "no such folder" },
-        { { path ("folder") }, "is a directory" },
+        { { path ("folder") }, "no audio files" },   // a folder is a batch of what it holds
         { { "" }, "input file name is empty" },
         { { path ("pipe.wav"), "-o", path ("a.wav") }, "named pipe" },
         { { path ("in.wav"), "-o", "" }, "not an empty one" },

@@ -80,8 +80,16 @@ void fft (std::vector<std::complex<double>>& a)
     }
 }
 
+int Spectrum::orderFor (double rate)
+{
+    int order = 10;
+    while (order < 20 && rate / (double) (1 << order) > 3.0)
+        ++order;
+    return order;
+}
+
 Spectrum::Spectrum (double rate, int fftOrder)
-    : sampleRate (rate), size (1 << fftOrder), hop (size / 2),
+    : sampleRate (rate), size (1 << (fftOrder > 0 ? fftOrder : orderFor (rate))), hop (size / 2),
       window ((size_t) size), ring ((size_t) size, 0.0), power ((size_t) size / 2 + 1, 0.0), work ((size_t) size)
 {
     for (int i = 0; i < size; ++i)
@@ -100,6 +108,15 @@ void Spectrum::add (const float* const* channels, int numChannels, int numSample
             std::copy (ring.begin() + hop, ring.end(), ring.begin());
             filled = size - hop;
         }
+    }
+}
+
+void Spectrum::finish()
+{
+    if (frames == 0 && filled > 0)
+    {
+        std::fill (ring.begin() + filled, ring.end(), 0.0);
+        analyseFrame();
     }
 }
 

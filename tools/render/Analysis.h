@@ -84,9 +84,16 @@ private:
 class Spectrum
 {
 public:
-    explicit Spectrum (double sampleRate, int fftOrder = 13);
+    // fftOrder 0: sized from the rate, for bins of 3 Hz or less at any rate
+    // (so that tones 20 Hz apart, such as 50 and 70 Hz, stay apart).
+    explicit Spectrum (double sampleRate, int fftOrder = 0);
+
+    static int orderFor (double sampleRate);
 
     void add (const float* const* channels, int numChannels, int numSamples);
+
+    // A signal shorter than one frame is analysed once, zero-padded.
+    void finish();
 
     // Mean power in the bin nearest to the frequency, in dB (relative).
     double powerDbAt (double frequency) const;

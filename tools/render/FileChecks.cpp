@@ -55,10 +55,10 @@ std::string checkInput (const std::string& path)
     return {};
 }
 
-std::string checkOutputs (const std::string (&outputs)[2], const std::optional<Identity>& input, bool force)
+std::string checkOutputs (const std::vector<std::string>& outputs, const std::optional<Identity>& input, bool force)
 {
     // The outputs by name: case is ignored, as some file systems do.
-    if (lowerCase (outputs[0]) == lowerCase (outputs[1]))
+    if (outputs.size() == 2 && lowerCase (outputs[0]) == lowerCase (outputs[1]))
         return "the output " + outputs[0] + " would be overwritten by its own picture; choose a name that does not end in .png";
 
     std::optional<Identity> seen;
@@ -79,7 +79,7 @@ std::string checkOutputs (const std::string (&outputs)[2], const std::optional<I
         if (input && identity && *identity == *input)
             return "the output " + path + " would overwrite the input";
         if (seen && identity && *identity == *seen)
-            return "the outputs " + outputs[0] + " and " + outputs[1] + " are the same file";
+            return "the outputs " + outputs[0] + " and " + path + " are the same file";
         seen = identity;
 
         if (S_ISLNK (link.st_mode))

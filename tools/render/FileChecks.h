@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 // Checks made on the names given, before any work: the tool must never
@@ -28,5 +29,5 @@ std::string checkInput (const std::string& path);
 // be a regular file, and with `force` only). Refuses an output that is the
 // input under any name, one that is a link, a directory or another kind of
 // file, two outputs that are one file, and outputs whose folder is missing.
-std::string checkOutputs (const std::string (&outputs)[2], const std::optional<Identity>& input, bool force);
+std::string checkOutputs (const std::vector<std::string>& outputs, const std::optional<Identity>& input, bool force);
 }

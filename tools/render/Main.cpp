@@ -1,5 +1,6 @@
 // humbel-render: renders audio files through the Humbel VST3 bundle, loaded
 // the way a DAW loads it, and shows what it did.
+#include "Batch.h"
 #include "FileChecks.h"
 #include "PluginHost.h"
 #include "Progress.h"
@@ -7,6 +8,7 @@
 #include "Renderer.h"
 #include "ReportImage.h"
 #include "SafeOutputFile.h"
+#include "StandardStreams.h"
 #include "TestSignals.h"
 
 #include <cstdio>
@@ -54,41 +56,47 @@ juce::String bassName (RenderOptions::BassMode m)
 
 juce::String db (double x, int places = 1)
 {
-    return std::isfinite (x) ? juce::String (x, places) : juce::String (x > 0 ? "+inf" : "-inf");
+    return std::isfinite (x) ? juce::String (ReportImage::noNegativeZero (x, places), places) : juce::String (x > 0 ? "+inf" : "-inf");
 }
 
-void printSummary (const RenderReport& r, const juce::File& wav, const juce::File& png)
+void printSummary (std::FILE* out, const RenderReport& r, const juce::File& wav, const juce::File& png)
 {
-    auto row = [] (const char* name, double in, double out)
+    auto row = [out] (const char* name, double before, double after)
     {
-        std::printf ("%-20s %8s   %8s\n", name, db (in).toRawUTF8(), db (out).toRawUTF8());
+        std::fprintf (out, "%-20s %8s   %8s\n", name, db (before).toRawUTF8(), db (after).toRawUTF8());
     };
 
-    std::printf ("%-20s %8s   %8s\n", "", "input", "output");
+    std::fprintf (out, "%-20s %8s   %8s\n", "", "input", "output");
     row ("sample peak (dBFS)", r.inLevels.peakDb(), r.outLevels.peakDb());
     row ("true peak (dBTP)", r.inLoudness.truePeakDb(), r.outLoudness.truePeakDb());
     row ("RMS (dBFS)", r.inLevels.rmsDb(), r.outLevels.rmsDb());
     row ("loudness (LUFS)", r.inLoudness.integratedLufs(), r.outLoudness.integratedLufs());
-    std::printf ("energy below 150 Hz, output over input: %s\n", ReportImage::formatGain (r.bassGainDb()).toRawUTF8());
+    std::fprintf (out, "energy below 150 Hz, output over input: %s\n", ReportImage::formatGain (r.bassGainDb()).toRawUTF8());
 
     if (r.outputBits == 32)
-        std::printf ("samples above full scale: %lld (kept by the 32-bit float output)\n", r.outLevels.aboveFullScale);
+        std::fprintf (out, "samples above full scale: %lld (kept by the 32-bit float output)\n", r.outLevels.aboveFullScale);
     else
-        std::printf ("samples clipped at full scale in the %d-bit output: %lld\n", r.outputBits, r.clippedInOutput);
+        std::fprintf (out, "samples clipped at full scale in the %d-bit output: %lld\n", r.outputBits, r.clippedInOutput);
 
-    std::printf ("output blocks by LED steps lit (of %lld):\n", r.leds.total);
-    for (int step = 0; step <= 10; ++step)
+    std::fprintf (out, "output blocks by LED steps lit (of %lld)%s\n", r.leds.total, r.leds.total > 0 ? ":" : "");
+    for (int step = 0; step <= 10 && r.leds.total > 0; ++step)
     {
         const double share = r.leds.total > 0 ? (double) r.leds.blocks[(size_t) step] / (double) r.leds.total : 0.0;
         if (r.leds.blocks[(size_t) step] == 0 && step == 0)
             continue;
-        std::printf ("  %2d  %5.1f%%  %s\n", step, 100.0 * share, std::string ((size_t) std::lround (share * 40.0), '#').c_str());
+        std::fprintf (out, "  %2d  %5.1f%%  %s\n", step, 100.0 * share, std::string ((size_t) std::lround (share * 40.0), '#').c_str());
     }
 
-    std::printf ("real-time factor: %.0f (%.3f s of audio in %.4f s)\n",
+    std::fprintf (out, "real-time factor: %.0f (%.3f s of audio in %.4f s)\n",
                  r.seconds > 0.0 ? r.audioSeconds / r.seconds : 0.0, r.audioSeconds, r.seconds);
-    std::printf ("wrote %s\n", wav.getFullPathName().toRawUTF8());
-    std::printf ("wrote %s\n", png.getFullPathName().toRawUTF8());
+    if (wav == juce::File())
+    {
+        std::fprintf (out, "wrote WAV to stdout\n");
+        return;
+    }
+    std::fprintf (out, "wrote %s\n", wav.getFullPathName().toRawUTF8());
+    if (png != juce::File())
+        std::fprintf (out, "wrote %s\n", png.getFullPathName().toRawUTF8());
 }
 
 void warn (const juce::String& message)
@@ -145,27 +153,56 @@ int main (int argc, char** argv)
         std::fputs (RenderOptions::usage(), stdout);
         return 0;
     }
+    if (o.version)
+    {
+        std::printf ("humbel-render " HUMBEL_VERSION "\n");
+        return 0;
+    }
 
     PluginHost::ScopedConsoleHost host;
 
     if (o.bench)
         return runBench (o);
 
+    if (o.batch)
+        return Batch::run (o, [&o] (double rate, int channels, juce::String& error) { return loadPlugin (o, rate, channels, error); });
+
+    // stdin is kept in an unnamed temporary file: the readers seek.
+    juce::File inputFile = o.input;
+    juce::String inputName = o.input.getFileName();
+    if (o.fromStdin)
+    {
+        std::string problem;
+        const int spooled = StandardStreams::spoolStdin (problem);
+        if (spooled < 0)
+            return fail (problem);
+        inputFile = StandardStreams::pathOf (spooled);
+        inputName = "stdin";
+    }
+
     // Everything that could refuse the job is checked before any work.
-    const auto wav = o.resolvedOutput();
+    const auto wav = o.toStdout ? juce::File() : o.resolvedOutput();
     const auto png = wav.withFileExtension ("png");
     std::optional<FileChecks::Identity> inputIdentity;
 
-    if (o.input != juce::File())
+    if (inputFile != juce::File())
     {
-        const auto problem = FileChecks::checkInput (o.input.getFullPathName().toStdString());
+        const auto problem = FileChecks::checkInput (inputFile.getFullPathName().toStdString());
         if (! problem.empty())
             return fail (problem);
-        inputIdentity = FileChecks::identityOf (o.input.getFullPathName().toStdString());
+        inputIdentity = FileChecks::identityOf (inputFile.getFullPathName().toStdString());
     }
 
+    if (o.toStdout)
     {
-        const std::string outputs[2] = { wav.getFullPathName().toStdString(), png.getFullPathName().toStdString() };
+        if (::isatty (1))
+            return fail ("-o - writes audio to stdout, which is a terminal; redirect it or pipe it on");
+    }
+    else
+    {
+        std::vector<std::string> outputs { wav.getFullPathName().toStdString() };
+        if (o.picture)
+            outputs.push_back (png.getFullPathName().toStdString());
         const auto problem = FileChecks::checkOutputs (outputs, inputIdentity, o.force);
         if (! problem.empty())
             return fail (problem);
@@ -176,17 +213,20 @@ int main (int argc, char** argv)
     formats.registerBasicFormats();
     std::unique_ptr<SampleSource> source;
 
-    if (o.input != juce::File())
+    if (inputFile != juce::File())
     {
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (o.input));
+        // stdin has no extension to choose the reader by: every reader tries it.
+        std::unique_ptr<juce::AudioFormatReader> reader (o.fromStdin ? formats.createReaderFor (inputFile.createInputStream())
+                                                                     : formats.createReaderFor (inputFile));
         if (reader == nullptr)
-            return fail ("cannot read " + o.input.getFullPathName() + ": not a supported audio file (WAV, AIFF, FLAC, Ogg)");
+            return fail ("cannot read " + (o.fromStdin ? juce::String ("stdin") : inputFile.getFullPathName())
+                         + ": not a supported audio file (WAV, AIFF, FLAC, Ogg)");
         if (reader->numChannels < 1 || reader->numChannels > 2)
-            return fail (o.input.getFileName() + " has " + juce::String (reader->numChannels) + " channels; only mono and stereo are supported");
+            return fail (inputName + " has " + juce::String (reader->numChannels) + " channels; only mono and stereo are supported");
         if (reader->sampleRate < 8000.0 || reader->sampleRate > 384000.0)
-            return fail (o.input.getFileName() + " has a sample rate of " + juce::String (reader->sampleRate) + " Hz; 8000 to 384000 Hz are supported");
+            return fail (inputName + " has a sample rate of " + juce::String (reader->sampleRate) + " Hz; 8000 to 384000 Hz are supported");
 
-        source = SampleSource::fromReader (std::move (reader), o.input);
+        source = SampleSource::fromReader (std::move (reader), inputFile);
     }
     else
     {
@@ -197,64 +237,83 @@ int main (int argc, char** argv)
     if (plugin == nullptr || ! applySettings (*plugin, o, error))
         return fail (error);
 
-    // Partial files of earlier renders to these names that no render holds.
-    const int leftovers = SafeOutputFile::removeLeftovers (wav) + SafeOutputFile::removeLeftovers (png);
-    if (leftovers > 0 && ! o.quiet)
-        std::fprintf (stderr, "humbel-render: removed %d partial file%s left by an interrupted render\n",
-                      leftovers, leftovers == 1 ? "" : "s");
+    std::optional<SafeOutputFile> wavOutput;
+    std::unique_ptr<juce::OutputStream> stream;
 
-    SafeOutputFile wavOutput (wav);
-    if (! wavOutput.isOpen())
-        return fail ("cannot write in " + wav.getParentDirectory().getFullPathName());
-
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    if (o.toStdout)
     {
-        auto stream = wavOutput.createStream();
-        juce::WavAudioFormat wavFormat;
-        writer.reset (wavFormat.createWriterFor (stream.get(), source->sampleRate(), (unsigned int) source->numChannels(),
-                                                 o.bitDepth, {}, 0));
-        if (writer == nullptr)
-            return fail ("cannot write a " + juce::String (o.bitDepth) + "-bit WAV at " + juce::String (source->sampleRate()) + " Hz");
-        stream.release();   // the writer owns it now
+        stream = StandardStreams::stdoutStream();
     }
+    else
+    {
+        // Partial files of earlier renders to these names that no render holds.
+        const int leftovers = SafeOutputFile::removeLeftovers (wav) + (o.picture ? SafeOutputFile::removeLeftovers (png) : 0);
+        if (leftovers > 0 && ! o.quiet)
+            std::fprintf (stderr, "humbel-render: removed %d partial file%s left by an interrupted render\n",
+                          leftovers, leftovers == 1 ? "" : "s");
+
+        wavOutput.emplace (wav);
+        if (! wavOutput->isOpen())
+            return fail ("cannot write in " + wav.getParentDirectory().getFullPathName());
+        stream = wavOutput->createStream();
+    }
+
+    std::unique_ptr<juce::AudioFormatWriter> writer = OutputFormat::createWriter (o.format, stream, source->sampleRate(),
+                                                                                  source->numChannels(), o.bitDepth, source->length());
+    if (writer == nullptr)
+        return fail ("cannot write a " + juce::String (o.bitDepth) + "-bit " + OutputFormat::name (o.format) + " at "
+                     + juce::String (source->sampleRate()) + " Hz");
 
     RenderReport report (source->sampleRate(), source->numChannels(), source->length(), ReportImage::waveformColumns);
     Progress progress (! o.quiet);
 
-    if (! render (*plugin, *source, o.blockSize, writer.get(), report,
-                  [&progress] (double f) { progress.update (f); }, error))
+    const bool rendered = render (*plugin, *source, o.blockSize, writer.get(), report,
+                                  [&progress] (double f) { progress.update (f); }, error);
+    progress.finishLine();
+    if (! rendered)
         return fail (error);
 
-    writer.reset();   // writes the header and flushes
+    writer.reset();   // writes the header (or the pad byte) and flushes
 
-    const auto title = "Humbel: " + (o.input != juce::File() ? o.input.getFileName() : juce::String ("demo clip (kick and bass line)"));
-    const auto settings = "Level " + juce::String (o.level, 3) + ", bass " + bassName (o.bass) + ", effect "
-                          + (o.enable ? "on" : "off") + ", " + juce::String (source->sampleRate(), 0) + " Hz, "
-                          + (source->numChannels() == 1 ? "mono" : "stereo") + ", block " + juce::String (o.blockSize);
-
-    SafeOutputFile pngOutput (png);
-    if (! pngOutput.isOpen())
-        return fail ("cannot write in " + png.getParentDirectory().getFullPathName());
+    std::FILE* summary = stdout;
+    if (o.toStdout)
     {
-        auto stream = pngOutput.createStream();
-        if (! ReportImage::writePng (ReportImage::draw (report, title, settings), *stream))
-            return fail ("cannot write " + png.getFullPathName());
+        summary = stderr;   // stdout carries the audio
+        if (std::fflush (stdout) != 0)
+            return fail ("writing to stdout failed");
+    }
+    else
+    {
+        const auto title = "Humbel: " + (inputFile != juce::File() ? inputName : juce::String ("demo clip (kick and bass line)"));
+        const auto settings = "Level " + juce::String (o.level, 3) + ", bass " + bassName (o.bass) + ", effect "
+                              + (o.enable ? "on" : "off") + ", " + juce::String (source->sampleRate(), 0) + " Hz, "
+                              + (source->numChannels() == 1 ? "mono" : "stereo") + ", block " + juce::String (o.blockSize);
+
+        std::optional<SafeOutputFile> pngOutput;
+        if (o.picture)
+        {
+            pngOutput.emplace (png);
+            if (! pngOutput->isOpen())
+                return fail ("cannot write in " + png.getParentDirectory().getFullPathName());
+            auto pngStream = pngOutput->createStream();
+            if (! ReportImage::writePng (ReportImage::draw (report, title, settings), *pngStream))
+                return fail ("cannot write " + png.getFullPathName());
+        }
+
+        // Both are complete: only now do they take the requested names.
+        if (! wavOutput->finish())
+            return fail ("cannot write " + wav.getFullPathName() + " (disk full?)");
+        if (pngOutput && ! pngOutput->finish())
+            return fail ("cannot write " + png.getFullPathName() + " (disk full?)");
+        if (! wavOutput->commit (o.force))
+            return fail ("cannot write " + wav.getFullPathName() + " (disk full, or the name was taken meanwhile)");
+        if (pngOutput && ! pngOutput->commit (o.force))
+            return fail ("cannot write " + png.getFullPathName() + " (disk full, or the name was taken meanwhile)");
     }
 
-    // Both are complete: only now do they take the requested names.
-    if (! wavOutput.finish())
-        return fail ("cannot write " + wav.getFullPathName() + " (disk full?)");
-    if (! pngOutput.finish())
-        return fail ("cannot write " + png.getFullPathName() + " (disk full?)");
-    if (! wavOutput.commit (o.force))
-        return fail ("cannot write " + wav.getFullPathName() + " (disk full, or the name was taken meanwhile)");
-    if (! pngOutput.commit (o.force))
-        return fail ("cannot write " + png.getFullPathName() + " (disk full, or the name was taken meanwhile)");
-
     if (! o.quiet)
-        printSummary (report, wav, png);
+        printSummary (summary, report, wav, o.picture ? png : juce::File());
 
-    const auto inputName = o.input.getFileName();
     for (const auto* levels : { &report.inLevels, &report.outLevels })
         if (levels->nonFinite > 0)
             warn ((levels == &report.inLevels ? inputName : juce::String ("the output")) + " has "

@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include <thread>
+
 namespace
 {
 const juce::File cwd() { return juce::File::getCurrentWorkingDirectory(); }
@@ -16,35 +18,69 @@ bool parseNumber (const juce::String& text, double& out)
 
 const char* RenderOptions::usage()
 {
-    return "usage: humbel-render [options] [input-file]\n"
+    return "usage: humbel-render [options] [input-file | -]\n"
+           "       humbel-render [options] input-file-or-folder... [-o FOLDER]\n"
            "\n"
            "Renders an audio file (WAV, AIFF, FLAC, Ogg; mono or stereo) through the Humbel\n"
-           "VST3 bundle and writes the result as WAV plus a PNG picture of what it did.\n"
+           "VST3 bundle and writes the result (WAV, FLAC or AIFF) plus a PNG picture of\n"
+           "what it did.\n"
            "Without an input file it renders a built-in demo clip (kick and bass line).\n"
+           "The input - reads the file from stdin (it needs -o).\n"
            "\n"
-           "  -o, --output FILE   output WAV (default: <input>-humbel.wav, or humbel-demo.wav)\n"
-           "      --level X       Level, 0..1 (default 1; lower drives harder and adds more bass)\n"
+           "Several inputs, or a folder (its audio files, not those in subfolders, hidden\n"
+           "ones or earlier outputs named *-humbel.*), make a batch: rendered in parallel,\n"
+           "one per core (--jobs N), each output beside its input, or in the existing\n"
+           "folder -o names, as <input>-humbel.wav. One progress bar for all; a line per\n"
+           "file as it finishes, and a table at the end. A file that fails is reported\n"
+           "and the others go on (exit status 1); names that would collide refuse the\n"
+           "whole batch before any work.\n"
+           "\n"
+           "  -o, --output FILE   the output; .wav, .flac or .aiff chooses the format\n"
+           "                      (default: <input>-humbel.wav, or humbel-demo.wav);\n"
+           "                      -o - writes WAV to stdout (no picture; the summary\n"
+           "                      goes to stderr)\n"
+           "      --level X       Level, 0..1 (default 1; lower drives harder and adds more\n"
+           "                      bass: the bass amount is 1 - Level, so at Level 1 the\n"
+           "                      bass synthesis adds nothing and --bass changes nothing)\n"
            "      --bass MODE     off, on or boost (default on)\n"
            "      --enable on|off effect on, or passed through untouched (default on)\n"
-           "      --block N       block size in samples, 1..65536 (default 512)\n"
-           "      --bits N        output format: 16, 24 or 32 (float, default)\n"
-           "      --plugin PATH   the Humbel.vst3 bundle (default: ~/.vst3, then the build tree)\n"
+           "      --block N       block size in samples, 1..65536 (default 512); it changes\n"
+           "                      the result (see Threshold below)\n"
+           "      --bits N        bit depth: WAV 16, 24 or 32 (float, default); FLAC 16 or\n"
+           "                      24 (default); AIFF 8, 16 or 24 (default)\n"
+           "      --plugin PATH   the Humbel.vst3 bundle (default: ~/.vst3, then the build\n"
+           "                      tree)\n"
            "  -f, --force         replace an existing output file (a regular file only)\n"
            "      --accept-truncated  render the part of a truncated input that is there\n"
            "                      and exit with 0 (the warning stays)\n"
+           "      --jobs N        renders at once in a batch (default: one per core)\n"
+           "      --no-picture    write no PNG\n"
            "  -q, --quiet         no progress and no summary\n"
-           "      --bench         time generated pink noise at 44.1, 48 and 96 kHz, blocks 64..1024\n"
+           "      --bench         time generated pink noise at 44.1, 48 and 96 kHz, blocks\n"
+           "                      64..1024 (takes no other arguments but --plugin)\n"
+           "      --version       the version\n"
            "  -h, --help          this text\n"
+           "Options with a value also take it as --name=value. -- ends the options: every\n"
+           "argument after it is an input file, even one starting with -.\n"
            "\n"
-           "Outputs: the WAV and a PNG of the same name. Neither may be the input (under any\n"
-           "name or link), a directory, a link or another non-regular file. Both are written\n"
-           "to hidden \".NAME.partial-PID\" files and renamed when complete; those left by a\n"
-           "killed render are removed by the next render to the same name.\n"
+           "Outputs: the audio file and a PNG of the same name. Neither may be the input\n"
+           "(under any name or link), a directory, a link or another non-regular file. Both\n"
+           "are written to hidden \".NAME.partial-PID\" files and renamed when complete;\n"
+           "those left by a killed render are removed by the next render to the same name.\n"
            "\n"
            "Summary: sample peak, true peak (dBTP) and integrated loudness (LUFS, both by\n"
            "libebur128), RMS, the energy below 150 Hz (output over input), and the samples\n"
-           "clipped at full scale in 16- or 24-bit output (32-bit float output keeps values\n"
+           "clipped at full scale in integer output (32-bit float output keeps values\n"
            "above full scale, and says how many).\n"
+           "\n"
+           "Threshold: the plug-in's threshold follows the loudest block peak of about the\n"
+           "last 30 ms; with blocks of 30 ms or more, the current block's peak alone. So the\n"
+           "same audio in other block sizes renders differently, as in hosts.\n"
+           "\n"
+           "LED steps: for each output block, the louder channel's peak lights 1 to 10\n"
+           "steps, as the window's columns do: 1 below -48 dBFS (and silence), 2 from -48,\n"
+           "3 from -36, 4 from -24, 5 from -18, 6 from -12, 7 from -9, 8 from -6, 9 from\n"
+           "-3, 10 from -0.1 dBFS. The table gives the share of blocks at each step.\n"
            "\n"
            "Exactness: with --enable off and --bits equal to the input's, the output is the\n"
            "input bit for bit for integer files of up to 24 bits and for float files of\n"
@@ -60,13 +96,26 @@ const char* RenderOptions::usage()
 std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args, juce::String& error)
 {
     RenderOptions o;
+    bool optionsEnded = false;   // after "--" every argument is an input
+    juce::String outputFolderText;
+    juce::String firstOther;
 
     for (int i = 0; i < args.size(); ++i)
     {
-        const auto& a = args[i];
+        auto a = args[i];
+
+        // "--name=value" is "--name value".
+        std::optional<juce::String> inlineValue;
+        if (! optionsEnded && a.startsWith ("--") && a.containsChar ('='))
+        {
+            inlineValue = a.fromFirstOccurrenceOf ("=", false, false);
+            a = a.upToFirstOccurrenceOf ("=", false, false);
+        }
 
         auto value = [&] () -> std::optional<juce::String>
         {
+            if (inlineValue)
+                return *std::exchange (inlineValue, std::nullopt);
             if (i + 1 >= args.size())
             {
                 error = a + " needs a value";
@@ -75,20 +124,44 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
             return args[++i];
         };
 
-        if (a == "-h" || a == "--help") { o.help = true; }
+        if (a != "--bench" && a != "--plugin" && firstOther.isEmpty())
+            firstOther = args[i];
+
+        if (optionsEnded)
+        {
+            if (a.isEmpty())
+            {
+                error = "the input file name is empty";
+                return std::nullopt;
+            }
+            o.inputs.push_back (cwd().getChildFile (a));
+            continue;
+        }
+
+        if (a == "--") { optionsEnded = true; continue; }
+        else if (a == "-h" || a == "--help") { o.help = true; }
+        else if (a == "--version") { o.version = true; }
         else if (a == "-f" || a == "--force") { o.force = true; }
         else if (a == "--accept-truncated") { o.acceptTruncated = true; }
         else if (a == "-q" || a == "--quiet") { o.quiet = true; }
+        else if (a == "--no-picture") { o.picture = false; }
         else if (a == "--bench") { o.bench = true; }
         else if (a == "-o" || a == "--output")
         {
             const auto v = value();
             if (! v) return std::nullopt;
-            if (v->isEmpty() || v->endsWith ("/"))
+            if (*v == "-")
             {
-                error = a + " needs a file name, not " + (v->isEmpty() ? juce::String ("an empty one") : "the folder '" + *v + "'");
+                o.toStdout = true;
+                continue;
+            }
+            if (v->isEmpty())
+            {
+                error = a + " needs a file name, not an empty one";
                 return std::nullopt;
             }
+            if (v->endsWith ("/"))
+                outputFolderText = *v;   // right for a batch only: decided below
             o.output = cwd().getChildFile (*v);
         }
         else if (a == "--plugin")
@@ -143,16 +216,32 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
             }
             o.blockSize = (int) x;
         }
+        else if (a == "--jobs")
+        {
+            const auto v = value();
+            double x = 0.0;
+            if (! v) return std::nullopt;
+            if (! parseNumber (*v, x) || x != std::floor (x) || x < 1 || x > 256)
+            {
+                error = "--jobs must be a whole number from 1 to 256, not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.jobs = (int) x;
+        }
         else if (a == "--bits")
         {
             const auto v = value();
             if (! v) return std::nullopt;
-            if (*v != "16" && *v != "24" && *v != "32")
+            if (*v != "8" && *v != "16" && *v != "24" && *v != "32")
             {
-                error = "--bits must be 16, 24 or 32, not '" + *v + "'";
+                error = "--bits must be 8, 16, 24 or 32, not '" + *v + "'";
                 return std::nullopt;
             }
             o.bitDepth = v->getIntValue();
+        }
+        else if (a == "-" && ! o.fromStdin)
+        {
+            o.fromStdin = true;
         }
         else if (a.startsWith ("-") && a.length() > 1)
         {
@@ -164,15 +253,90 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
             error = "the input file name is empty";
             return std::nullopt;
         }
-        else if (o.input == juce::File())
-        {
-            o.input = cwd().getChildFile (a);
-        }
         else
         {
-            error = "more than one input file given ('" + a + "'); use -o for the output";
+            o.inputs.push_back (cwd().getChildFile (a));
+        }
+
+        if (inlineValue)
+        {
+            error = a + " takes no value";
             return std::nullopt;
         }
+    }
+
+    if (o.help || o.version)
+        return o;
+
+    if (o.bench && firstOther.isNotEmpty())
+    {
+        error = "--bench takes no other arguments but --plugin, not '" + firstOther + "'";
+        return std::nullopt;
+    }
+
+    o.batch = o.inputs.size() > 1 || (o.inputs.size() == 1 && o.inputs[0].isDirectory());
+
+    if (o.batch || (o.fromStdin && ! o.inputs.empty()))
+    {
+        if (o.fromStdin)
+        {
+            error = "the input '-' (stdin) cannot be one of several inputs";
+            return std::nullopt;
+        }
+        if (o.toStdout)
+        {
+            error = "-o - (stdout) takes one input, not several";
+            return std::nullopt;
+        }
+        if (o.output != juce::File() && ! o.output.isDirectory())
+        {
+            error = "with several inputs (or a folder), -o names an existing folder for the outputs, not '"
+                    + o.output.getFullPathName() + "'";
+            return std::nullopt;
+        }
+        if (o.jobs == 0)
+            o.jobs = juce::jmax (1, (int) std::thread::hardware_concurrency());
+    }
+    else
+    {
+        if (o.inputs.size() == 1)
+            o.input = o.inputs[0];
+        if (outputFolderText.isNotEmpty())
+        {
+            error = "-o needs a file name, not the folder '" + outputFolderText + "'";
+            return std::nullopt;
+        }
+    }
+
+    if (o.fromStdin && o.output == juce::File() && ! o.toStdout)
+    {
+        error = "the input '-' (stdin) has no name to derive the output's from; give -o FILE, or -o - for stdout";
+        return std::nullopt;
+    }
+    if (o.toStdout && o.output != juce::File())
+    {
+        error = "-o given twice";
+        return std::nullopt;
+    }
+
+    if (! o.batch && o.output != juce::File() && ! o.output.isDirectory())   // a folder is refused later, as such
+    {
+        const auto kind = OutputFormat::fromFile (o.output);
+        if (! kind)
+        {
+            error = "cannot write '" + o.output.getFileName() + "': the output must end in .wav, .flac or .aiff";
+            return std::nullopt;
+        }
+        o.format = *kind;
+    }
+
+    if (o.bitDepth == 0)
+        o.bitDepth = OutputFormat::defaultBits (o.format);
+    else if (! OutputFormat::allowsBits (o.format, o.bitDepth))
+    {
+        error = juce::String ("--bits ") + juce::String (o.bitDepth) + " is not possible in " + OutputFormat::name (o.format)
+                + ": " + OutputFormat::allowedBits (o.format);
+        return std::nullopt;
     }
 
     return o;

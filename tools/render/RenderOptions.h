@@ -1,26 +1,37 @@
 #pragma once
 
+#include "OutputFormat.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <vector>
 
 // The command line of humbel-render.
 struct RenderOptions
 {
     enum class BassMode { off, on, boost };
 
-    juce::File input;             // none: render the demo clip
+    juce::File input;             // none: render the demo clip (or stdin)
+    std::vector<juce::File> inputs;   // every input named: files and folders
+    bool batch = false;           // several inputs, or a folder: see Batch.h
+    int jobs = 0;                 // renders at once in a batch; 0: one per core
     juce::File output;            // none: derived from the input
+    bool fromStdin = false;       // input "-"
+    bool toStdout = false;        // "-o -": WAV on stdout, no picture
     juce::File bundle;            // none: the default bundle
     float level = 1.0f;           // dbMain, 0..1
     BassMode bass = BassMode::on;
     bool enable = true;
     int blockSize = 512;
-    int bitDepth = 32;            // 32 = float
+    int bitDepth = 0;             // 32 = float; 0 until parsed: the format's default
+    OutputFormat::Kind format = OutputFormat::Kind::wav;   // from the output's extension
     bool force = false;
     bool acceptTruncated = false; // a truncated input is not an error
     bool bench = false;
     bool help = false;
+    bool version = false;
+    bool picture = true;          // false: --no-picture
     bool quiet = false;
 
     // Parses argv; on failure returns nothing and sets error to one line.

@@ -164,7 +164,7 @@ bool applySettings (juce::AudioPluginInstance& plugin, const RenderOptions& o, j
 
 bool render (juce::AudioPluginInstance& plugin, SampleSource& source, int blockSize,
              juce::AudioFormatWriter* writer, RenderReport& report,
-             const std::function<void (double)>& progress, juce::String& error)
+             const std::function<void (double)>& progress, juce::String& error, bool prepared)
 {
     const int channels = source.numChannels();
     const double rate = source.sampleRate();
@@ -172,7 +172,9 @@ bool render (juce::AudioPluginInstance& plugin, SampleSource& source, int blockS
 
     juce::AudioBuffer<float> block (channels, blockSize);
     juce::MidiBuffer midi;
-    plugin.prepareToPlay (rate, blockSize);
+    if (! prepared)
+        plugin.prepareToPlay (rate, blockSize);
+    auto release = [&] { if (! prepared) plugin.releaseResources(); };
 
     SampleEncoder encoder;
     report.outputBits = writer == nullptr ? 0 : writer->isFloatingPoint() ? 32 : writer->getBitsPerSample();
@@ -186,7 +188,7 @@ bool render (juce::AudioPluginInstance& plugin, SampleSource& source, int blockS
         if (! source.read (block, n))
         {
             error = "reading the input failed at sample " + juce::String (done);
-            plugin.releaseResources();
+            release();
             return false;
         }
 
@@ -210,7 +212,7 @@ bool render (juce::AudioPluginInstance& plugin, SampleSource& source, int blockS
         if (writer != nullptr && ! encoder.write (*writer, block, n, report.clippedInOutput))
         {
             error = "writing the output failed (disk full?)";
-            plugin.releaseResources();
+            release();
             return false;
         }
 
@@ -219,9 +221,11 @@ bool render (juce::AudioPluginInstance& plugin, SampleSource& source, int blockS
             progress ((double) done / (double) total);
     }
 
-    plugin.releaseResources();
+    release();
     report.inBass.finish();
     report.outBass.finish();
+    report.inSpectrum.finish();
+    report.outSpectrum.finish();
     report.seconds = busy;
     report.audioSeconds = (double) total / rate;
     return true;

@@ -55,6 +55,9 @@ bool applySettings (juce::AudioPluginInstance& plugin, const RenderOptions& opti
 // block, measuring as it goes. progress gets the fraction done. Integer
 // output is converted here, exactly (see SampleConversion), not by the
 // framework's writer.
+// With prepared true the caller has called prepareToPlay and will call
+// releaseResources: the framework's VST3 host takes the message thread's
+// lock in both, so a render on another thread must leave them to it.
 bool render (juce::AudioPluginInstance& plugin, SampleSource& source, int blockSize,
              juce::AudioFormatWriter* writer, RenderReport& report,
-             const std::function<void (double)>& progress, juce::String& error);
+             const std::function<void (double)>& progress, juce::String& error, bool prepared = false);

@@ -14,10 +14,10 @@ const juce::Colour inputColour (0xff6f9bd8);
 const juce::Colour outputColour (0xffffa43a);
 const juce::Colour bassShade (0x22ffa43a);
 
-constexpr double minFreq = 20.0, maxFreq = 20000.0;
+constexpr double minFreq = 20.0;
 constexpr double bassEdge = RenderReport::bassEdge;
 
-float xForFrequency (double f, juce::Rectangle<float> area)
+float xForFrequency (double f, double maxFreq, juce::Rectangle<float> area)
 {
     return area.getX() + area.getWidth() * (float) (std::log (f / minFreq) / std::log (maxFreq / minFreq));
 }
@@ -33,6 +33,18 @@ void drawSpectrum (juce::Graphics& g, juce::Rectangle<float> area, const RenderR
     g.setColour (panel);
     g.fillRect (area);
 
+    // Nothing above the Nyquist frequency exists to show.
+    const double maxFreq = std::min (20000.0, r.inSpectrum.getSampleRate() / 2.0);
+    auto xFor = [&] (double f) { return xForFrequency (f, maxFreq, area); };
+
+    if (! r.inSpectrum.hasData())
+    {
+        g.setColour (label);
+        g.setFont (juce::Font (18.0f, juce::Font::bold));
+        g.drawText ("no audio", area, juce::Justification::centred);
+        return;
+    }
+
     // Top of the scale: the loudest bin of either spectrum, rounded up to 6 dB.
     double top = -300.0;
     for (double f = minFreq; f <= maxFreq; f *= 1.02)
@@ -43,16 +55,28 @@ void drawSpectrum (juce::Graphics& g, juce::Rectangle<float> area, const RenderR
     auto yFor = [&] (double db) { return area.getY() + area.getHeight() * (float) juce::jlimit (0.0, 1.0, (top - db) / range); };
 
     g.setColour (bassShade);
-    g.fillRect (juce::Rectangle<float>::leftTopRightBottom (area.getX(), area.getY(), xForFrequency (bassEdge, area), area.getBottom()));
+    g.fillRect (juce::Rectangle<float>::leftTopRightBottom (area.getX(), area.getY(), xFor (bassEdge), area.getBottom()));
 
     g.setFont (13.0f);
+    double lastMark = 0.0;
     for (double f : { 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0, 20000.0 })
     {
-        const float x = xForFrequency (f, area);
+        if (f > maxFreq * 1.0001)
+            break;
+        lastMark = f;
+        const float x = xFor (f);
         g.setColour (grid);
         g.drawVerticalLine ((int) x, area.getY(), area.getBottom());
         g.setColour (label);
         g.drawText (frequencyText (f), juce::Rectangle<float> (x - 30, area.getBottom() + 2, 60, 16), juce::Justification::centred);
+    }
+
+    // The axis ends at the Nyquist frequency: say where, if that is no mark.
+    if (maxFreq > lastMark * 1.25)
+    {
+        g.setColour (label);
+        g.drawText (frequencyText (maxFreq), juce::Rectangle<float> (area.getRight() - 40, area.getBottom() + 2, 40, 16),
+                    juce::Justification::centredRight);
     }
 
     for (double db = top; db >= top - range; db -= 12.0)
@@ -68,11 +92,14 @@ void drawSpectrum (juce::Graphics& g, juce::Rectangle<float> area, const RenderR
     {
         juce::Path p;
         bool started = false;
-        for (double f = minFreq; f <= maxFreq * 1.0001; f *= 1.01)
+        for (double f = minFreq;; f *= 1.01)
         {
-            const auto point = juce::Point<float> (xForFrequency (f, area), yFor (s.powerDbAt (f)));
+            const double at = std::min (f, maxFreq);   // the last point at the edge itself
+            const auto point = juce::Point<float> (xFor (at), yFor (s.powerDbAt (at)));
             if (! started) p.startNewSubPath (point); else p.lineTo (point);
             started = true;
+            if (at >= maxFreq)
+                break;
         }
         return p;
     };
@@ -84,7 +111,7 @@ void drawSpectrum (juce::Graphics& g, juce::Rectangle<float> area, const RenderR
 
     // The low-frequency gain, marked at the band edge.
     const double gain = r.bassGainDb();
-    const float edge = xForFrequency (bassEdge, area);
+    const float edge = xFor (bassEdge);
     g.setColour (outputColour.withAlpha (0.8f));
     g.drawVerticalLine ((int) edge, area.getY(), area.getBottom());
     g.setFont (juce::Font (15.0f, juce::Font::bold));
@@ -123,13 +150,20 @@ void drawWaveform (juce::Graphics& g, juce::Rectangle<float> area, const Analysi
 }
 }
 
+double noNegativeZero (double x, int places)
+{
+    const double scale = std::pow (10.0, places);
+    const double rounded = std::round (x * scale) / scale;
+    return rounded == 0.0 ? 0.0 : rounded;   // -0.04 shows as 0.0, never -0.0
+}
+
 juce::String formatGain (double db)
 {
     if (std::isnan (db))
         return "n/a (no input energy there)";
     if (! std::isfinite (db))
         return "-inf dB";
-    return juce::String::formatted ("%+.1f dB", db);
+    return juce::String::formatted ("%+.1f dB", noNegativeZero (db, 1));
 }
 
 juce::Image draw (const RenderReport& report, const juce::String& title, const juce::String& settings)

@@ -14,6 +14,10 @@ constexpr int waveformColumns = 1100;
 
 juce::Image draw (const RenderReport& report, const juce::String& title, const juce::String& settings);
 
+// x rounded to that many decimal places, with a negative zero made positive,
+// so that printing it never shows "-0.0".
+double noNegativeZero (double x, int places);
+
 // "+3.5 dB", "-inf dB", or a note when the input had no energy there.
 juce::String formatGain (double db);
 

@@ -15,10 +15,11 @@ namespace
 {
 // The signal handler may only use async-signal-safe calls, so the paths it
 // removes live in fixed buffers; a slot counts only while its flag is set.
-constexpr int slots = 4;
+constexpr int slots = 64;   // two per render running at once
 char pendingPaths[slots][4096] = {};
 volatile std::sig_atomic_t pendingSet[slots] = {};
 constexpr int handledSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGPIPE };
+volatile std::sig_atomic_t terminalLineOpen = 0;
 
 extern "C" void removePendingAndDie (int signal)
 {
@@ -26,12 +27,22 @@ extern "C" void removePendingAndDie (int signal)
         if (pendingSet[i] != 0)
             ::unlink (pendingPaths[i]);
 
+    // A progress bar being redrawn: end its line, so the shell's prompt
+    // does not land in the middle of it.
+    if (terminalLineOpen != 0)
+    {
+        const auto ignored = ::write (2, "\n", 1);
+        (void) ignored;
+    }
+
     // Die of the same signal, so the caller sees what happened.
     ::signal (signal, SIG_DFL);
     ::raise (signal);
 }
 
-void installHandlers()
+}
+
+void SafeOutputFile::installSignalHandlers()
 {
     static bool installed = false;
     if (installed)
@@ -47,6 +58,8 @@ void installHandlers()
         ::sigaction (s, &action, nullptr);
 }
 
+namespace
+{
 int claimSlot (const juce::File& file)
 {
     const auto path = file.getFullPathName();
@@ -148,9 +161,14 @@ private:
     juce::int64 position = 0;
 };
 
+void SafeOutputFile::setTerminalLineOpen (bool open)
+{
+    terminalLineOpen = open ? 1 : 0;
+}
+
 SafeOutputFile::SafeOutputFile (const juce::File& t) : target (t)
 {
-    installHandlers();
+    installSignalHandlers();
     const auto prefix = "." + t.getFileName() + partialMarker + juce::String ((int) ::getpid());
 
     // A fresh name each time, created exclusively, then locked. A cleaner in

@@ -42,6 +42,13 @@ public:
 
     static constexpr const char* partialMarker = ".partial-";
 
+    // The handlers of those signals; installed by the first instance, or here.
+    static void installSignalHandlers();
+
+    // Whether a line on the terminal (stderr) is unfinished: the handlers
+    // then end it before the process dies.
+    static void setTerminalLineOpen (bool open);
+
 private:
     juce::File target, temporary;
     int descriptor = -1;

@@ -1,0 +1,311 @@
+#include "Batch.h"
+
+#include "FileChecks.h"
+#include "Progress.h"
+#include "Renderer.h"
+#include "ReportImage.h"
+#include "SafeOutputFile.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <set>
+#include <thread>
+
+namespace Batch
+{
+namespace
+{
+struct Job
+{
+    juce::File input, output, png;
+    juce::String problem;                  // refused before any work
+
+    std::unique_ptr<SampleSource> source;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::optional<SafeOutputFile> audioFile;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::unique_ptr<RenderReport> report;
+
+    // Written by the worker; read by the message thread after `done`.
+    std::atomic<long long> framesDone { 0 };
+    std::atomic<bool> done { false };
+    bool rendered = false;
+    juce::String error;
+    std::thread worker;
+
+    enum class State { waiting, running, finished } state = State::waiting;
+    bool ok = false, truncated = false;
+};
+
+juce::String figure (double x)
+{
+    return std::isfinite (x) ? juce::String (ReportImage::noNegativeZero (x, 1), 1) : juce::String (x > 0 ? "+inf" : "-inf");
+}
+
+bool isAudioName (const juce::File& f)
+{
+    const auto extension = f.getFileExtension().toLowerCase();
+    return extension == ".wav" || extension == ".flac" || extension == ".aiff" || extension == ".aif" || extension == ".ogg";
+}
+
+// Everything up to the render itself, on the message thread. Empty when ready.
+juce::String prepare (Job& job, const RenderOptions& o, const PluginLoader& load, juce::AudioFormatManager& formats)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (job.input));
+    if (reader == nullptr)
+        return "not a supported audio file (WAV, AIFF, FLAC, Ogg)";
+    if (reader->numChannels < 1 || reader->numChannels > 2)
+        return juce::String (reader->numChannels) + " channels; only mono and stereo are supported";
+    if (reader->sampleRate < 8000.0 || reader->sampleRate > 384000.0)
+        return "a sample rate of " + juce::String (reader->sampleRate) + " Hz; 8000 to 384000 Hz are supported";
+
+    job.source = SampleSource::fromReader (std::move (reader), job.input);
+
+    juce::String error;
+    job.plugin = load (job.source->sampleRate(), job.source->numChannels(), error);
+    if (job.plugin == nullptr || ! applySettings (*job.plugin, o, error))
+        return error;
+
+    SafeOutputFile::removeLeftovers (job.output);
+    if (o.picture)
+        SafeOutputFile::removeLeftovers (job.png);
+
+    job.audioFile.emplace (job.output);
+    if (! job.audioFile->isOpen())
+        return "cannot write in " + job.output.getParentDirectory().getFullPathName();
+
+    auto stream = job.audioFile->createStream();
+    job.writer = OutputFormat::createWriter (o.format, stream, job.source->sampleRate(), job.source->numChannels(),
+                                             o.bitDepth, job.source->length());
+    if (job.writer == nullptr)
+        return "cannot write a " + juce::String (o.bitDepth) + "-bit WAV at " + juce::String (job.source->sampleRate()) + " Hz";
+
+    job.report = std::make_unique<RenderReport> (job.source->sampleRate(), job.source->numChannels(), job.source->length(),
+                                                 ReportImage::waveformColumns);
+    return {};
+}
+
+// After the worker is done, on the message thread: the picture, then both
+// files take their names.
+juce::String complete (Job& job, const RenderOptions& o)
+{
+    job.plugin->releaseResources();
+    job.plugin.reset();
+
+    if (! job.rendered)
+        return job.error;
+
+    std::optional<SafeOutputFile> pngFile;
+    if (o.picture)
+    {
+        pngFile.emplace (job.png);
+        if (! pngFile->isOpen())
+            return "cannot write in " + job.png.getParentDirectory().getFullPathName();
+        const auto settings = "Level " + juce::String (o.level, 3) + ", effect " + (o.enable ? "on" : "off") + ", "
+                              + juce::String (job.source->sampleRate(), 0) + " Hz, "
+                              + (job.source->numChannels() == 1 ? "mono" : "stereo") + ", block " + juce::String (o.blockSize);
+        auto stream = pngFile->createStream();
+        if (! ReportImage::writePng (ReportImage::draw (*job.report, "Humbel: " + job.input.getFileName(), settings), *stream))
+            return "cannot write " + job.png.getFullPathName();
+    }
+
+    if (! job.audioFile->finish() || (pngFile && ! pngFile->finish()))
+        return "cannot write " + job.output.getFullPathName() + " (disk full?)";
+    if (! job.audioFile->commit (o.force))
+        return "cannot write " + job.output.getFullPathName() + " (disk full, or the name was taken meanwhile)";
+    if (pngFile && ! pngFile->commit (o.force))
+        return "cannot write " + job.png.getFullPathName() + " (disk full, or the name was taken meanwhile)";
+    return {};
+}
+
+void printTable (const std::vector<std::unique_ptr<Job>>& jobs)
+{
+    std::printf ("\n%-32s %9s %9s %10s %9s %9s  %s\n", "file", "LUFS in", "LUFS out", "dBTP out", "<150 Hz", "clipped", "result");
+    for (const auto& job : jobs)
+    {
+        auto name = job->input.getFileName();
+        if (name.length() > 32)
+            name = name.substring (0, 29) + "...";
+
+        if (! job->ok)
+        {
+            std::printf ("%-32s %9s %9s %10s %9s %9s  failed\n", name.toRawUTF8(), "", "", "", "", "");
+            continue;
+        }
+        const auto& r = *job->report;
+        const auto gain = r.bassGainDb();
+        std::printf ("%-32s %9s %9s %10s %9s %9lld  %s\n", name.toRawUTF8(), figure (r.inLoudness.integratedLufs()).toRawUTF8(),
+                     figure (r.outLoudness.integratedLufs()).toRawUTF8(), figure (r.outLoudness.truePeakDb()).toRawUTF8(),
+                     std::isnan (gain) ? "n/a" : ReportImage::formatGain (gain).toRawUTF8(),
+                     r.outputBits == 32 ? r.outLevels.aboveFullScale : r.clippedInOutput,
+                     job->truncated ? "truncated" : "ok");
+    }
+}
+}
+
+std::vector<juce::File> expandInputs (const std::vector<juce::File>& named)
+{
+    std::vector<juce::File> files;
+    for (const auto& f : named)
+    {
+        if (! f.isDirectory())
+        {
+            files.push_back (f);
+            continue;
+        }
+        auto children = f.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
+        children.sort();
+        for (const auto& child : children)
+            if (isAudioName (child) && ! child.getFileName().startsWith (".")
+                && ! child.getFileNameWithoutExtension().endsWith ("-humbel"))
+                files.push_back (child);
+    }
+    return files;
+}
+
+int run (const RenderOptions& o, const PluginLoader& load)
+{
+    std::vector<std::unique_ptr<Job>> jobs;
+    for (const auto& input : expandInputs (o.inputs))
+    {
+        auto job = std::make_unique<Job>();
+        job->input = input;
+        const auto name = input.getFileNameWithoutExtension() + "-humbel.wav";
+        job->output = o.output != juce::File() ? o.output.getChildFile (name) : input.getSiblingFile (name);
+        job->png = job->output.withFileExtension ("png");
+        jobs.push_back (std::move (job));
+    }
+
+    if (jobs.empty())
+    {
+        std::fprintf (stderr, "humbel-render: no audio files (.wav, .flac, .aiff, .aif, .ogg) in the inputs given\n");
+        return 1;
+    }
+
+    // Two inputs must never write one output (a.wav and a.flac, or two
+    // folders' a.wav into one -o folder): refused before any work.
+    std::set<std::string> names;
+    for (const auto& job : jobs)
+        for (const auto& f : { job->output, job->png })
+            if (! names.insert (f.getFullPathName().toLowerCase().toStdString()).second)
+            {
+                std::fprintf (stderr, "humbel-render: two inputs would both write %s; render them separately or with -o\n",
+                              f.getFullPathName().toRawUTF8());
+                return 1;
+            }
+
+    // The per-file checks, before any work too; a file refused here is
+    // reported with the rest, and the others go on.
+    for (auto& job : jobs)
+    {
+        const auto path = job->input.getFullPathName().toStdString();
+        auto problem = FileChecks::checkInput (path);
+        if (problem.empty())
+        {
+            std::vector<std::string> outputs { job->output.getFullPathName().toStdString() };
+            if (o.picture)
+                outputs.push_back (job->png.getFullPathName().toStdString());
+            problem = FileChecks::checkOutputs (outputs, FileChecks::identityOf (path), o.force);
+        }
+        job->problem = problem;
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    Progress progress (! o.quiet, "rendering " + std::to_string (jobs.size()) + " files");
+
+    size_t next = 0;
+    int running = 0, failed = 0, truncated = 0;
+    auto report = [&] (Job& job, const juce::String& problem)
+    {
+        job.state = Job::State::finished;
+        job.ok = problem.isEmpty();
+        failed += job.ok ? 0 : 1;
+        if (job.ok && job.source->claimedLength() > job.source->length())
+        {
+            job.truncated = true;
+            ++truncated;
+        }
+        if (o.quiet && job.ok)
+            return;
+        progress.clearLine();
+        if (job.ok)
+            std::printf ("done    %s -> %s%s\n", job.input.getFullPathName().toRawUTF8(), job.output.getFullPathName().toRawUTF8(),
+                         job.truncated ? " (the input is truncated: rendered what it holds)" : "");
+        else
+            std::fprintf (o.quiet ? stderr : stdout, "failed  %s: %s\n", job.input.getFullPathName().toRawUTF8(), problem.toRawUTF8());
+        std::fflush (stdout);
+    };
+
+    for (;;)
+    {
+        // Start renders while there is room; instances are made here.
+        while (running < o.jobs && next < jobs.size())
+        {
+            auto& job = *jobs[next++];
+            auto problem = job.problem.isNotEmpty() ? job.problem : prepare (job, o, load, formats);
+            if (problem.isNotEmpty())
+            {
+                job.plugin.reset();
+                job.writer.reset();
+                job.audioFile.reset();
+                report (job, problem);
+                continue;
+            }
+
+            job.plugin->prepareToPlay (job.source->sampleRate(), o.blockSize);
+            job.state = Job::State::running;
+            ++running;
+            job.worker = std::thread ([&job, &o]
+            {
+                const double total = (double) job.source->length();
+                job.rendered = render (*job.plugin, *job.source, o.blockSize, job.writer.get(), *job.report,
+                                       [&job, total] (double f) { job.framesDone = (long long) (f * total); }, job.error, true);
+                job.writer.reset();   // the framework's writers finish their files here
+                job.done = true;
+            });
+        }
+
+        if (running == 0 && next >= jobs.size())
+            break;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+
+        // Each file counts the same: finished ones whole, running ones by
+        // the share of their frames done.
+        double filesDone = 0.0;
+        for (auto& job : jobs)
+        {
+            if (job->state == Job::State::running && job->done)
+            {
+                job->worker.join();
+                --running;
+                report (*job, complete (*job, o));
+            }
+            if (job->state == Job::State::finished)
+                filesDone += 1.0;
+            else if (job->state == Job::State::running && job->source->length() > 0)
+                filesDone += (double) job->framesDone.load() / (double) job->source->length();
+        }
+        progress.update (filesDone / (double) jobs.size());
+    }
+
+    progress.update (1.0);
+    progress.finishLine();
+
+    if (! o.quiet)
+        printTable (jobs);
+
+    if (failed > 0)
+        return 1;
+    if (truncated > 0 && ! o.acceptTruncated)
+    {
+        std::fprintf (stderr, "humbel-render: warning: %d input%s truncated (exit status 2; --accept-truncated makes it 0)\n",
+                      truncated, truncated == 1 ? " is" : "s are");
+        return 2;
+    }
+    return 0;
+}
+}
