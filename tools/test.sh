@@ -4,7 +4,7 @@
 #   2. the threading tests built with ThreadSanitizer (build-tsan/),
 #   3. the two libFuzzer targets side by side for a bounded time (build-fuzz/, clang),
 #   4. the whole suite of the release build (build/), under a virtual X display.
-# Set HUMBEL_FUZZ_SECONDS (default 120) and HUMBEL_STRESS_SECONDS (default 4) to
+# Set HUMBEL_FUZZ_SECONDS (default 600) and HUMBEL_STRESS_SECONDS (default 4) to
 # run longer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -63,7 +63,7 @@ cmake --build build-fuzz -j2 --target StateRestoreFuzzer AudioPathFuzzer
         work="build-fuzz/corpus-$corpus"
         mkdir -p "$work" && cp -n fuzz/corpus/"$corpus"/* "$work"/
         dict=(); [ -f "fuzz/$corpus.dict" ] && dict=(-dict="fuzz/$corpus.dict")
-        "build-fuzz/fuzz/$name" "$work" "${dict[@]}" -max_total_time="${HUMBEL_FUZZ_SECONDS:-120}" -max_len=65536 \
+        "build-fuzz/fuzz/$name" "$work" "${dict[@]}" -max_total_time="${HUMBEL_FUZZ_SECONDS:-600}" -max_len=65536 \
             -rss_limit_mb=4096 -print_final_stats=1 >"build-fuzz/$name.log" 2>&1 &
         pids+=("$!")
     done
