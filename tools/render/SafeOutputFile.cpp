@@ -1,4 +1,5 @@
 #include "SafeOutputFile.h"
+#include "WriteAll.h"
 
 #include <atomic>
 #include <cerrno>
@@ -88,21 +89,6 @@ bool sameFile (int descriptor, const char* path)
     struct stat open {}, named {};
     return ::fstat (descriptor, &open) == 0 && ::lstat (path, &named) == 0
            && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
-bool writeAll (int descriptor, const char* data, size_t size)
-{
-    while (size > 0)
-    {
-        const auto n = ::write (descriptor, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= (size_t) n;
-    }
-    return true;
 }
 }
 

@@ -1,4 +1,5 @@
 #include "StandardStreams.h"
+#include "WriteAll.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,21 +10,6 @@ namespace StandardStreams
 {
 namespace
 {
-bool writeAll (int descriptor, const char* data, size_t size)
-{
-    while (size > 0)
-    {
-        const auto n = ::write (descriptor, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= (size_t) n;
-    }
-    return true;
-}
-
 class StdoutStream : public juce::OutputStream
 {
 public:
