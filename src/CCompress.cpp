@@ -14,6 +14,7 @@ constexpr double kneeOffset = -0.9900000095367432;          // -0.99 as a float
 constexpr double limiterKnee = -0.009999999776482582;       // -0.01 as a float
 constexpr double twoQ = 1.4142136573791504;                 // 1.4142137 as a float
 constexpr double inputCeiling = 100000.0;
+constexpr double silentLevelDb = -160.0;                    // the level of a zero sample
 
 // NaN, infinities, subnormals and zeros of either sign all become +0.0, so no
 // bad value survives in a stored state. A value is kept exactly when it is
@@ -31,7 +32,13 @@ inline double sanitize (double x)
 
 inline double toDb (double a)
 {
-    return a != 0.0 ? 20.0 * std::log10 (std::abs (a)) : -160.0;
+    return a != 0.0 ? 20.0 * std::log10 (std::abs (a)) : silentLevelDb;
+}
+
+// Knee width in dB of a stage with the given shape.
+inline double kneeWidth (double shape)
+{
+    return (shape + kneeOffset) * 6.0;
 }
 
 inline double gainForReduction (double e)
@@ -148,11 +155,11 @@ bool CCompress::silentThresholdIsBelowTheKnees (double m)
 
     // The tests the curves make on a -160 dB level, the widest knee (stage 0)
     // deciding for both stages.
-    const double d = -160.0 - sanitize (m);
+    const double d = silentLevelDb - sanitize (m);
     cachedSilentThresholdDb = m;
-    silentThresholdOk = -((3.0 + kneeOffset) * 6.0) > 2.0 * d
-                     && -((1.0 + kneeOffset) * 6.0) > 2.0 * d
-                     && limiterKnee > 2.0 * (-160.0 - m);
+    silentThresholdOk = -kneeWidth (3.0) > 2.0 * d
+                     && -kneeWidth (1.0) > 2.0 * d
+                     && limiterKnee > 2.0 * (silentLevelDb - m);
     return silentThresholdOk;
 }
 
@@ -227,7 +234,7 @@ void CCompress::runStage (int i, double inL, double inR, double& outL, double& o
     const double tL = sanitize (toDb (a));
     const double tR = sanitize (toDb (u));
 
-    const double width = (q + kneeOffset) * 6.0;
+    const double width = kneeWidth (q);
 
     bool slowAttack = false;
     const double yL = kneeCurve (tL, thresh, width, prevCurveL[i], slowAttack);
@@ -435,7 +442,6 @@ bool CCompress::bassFiltersAtRest() const
 template <bool mono>
 inline void CCompress::runSilentStage (int i, double thresh, double width)
 {
-    constexpr double silentDb = -160.0;
     const Coefficient attack = tc.attack1ms, release = tc.release100ms;
 
     double rL;
@@ -447,14 +453,14 @@ inline void CCompress::runSilentStage (int i, double thresh, double width)
     {
         attackStateR[i] = 0.0;
         releaseStateR[i] = 0.0;
-        prevCurveR[i] = kneeValue (silentDb, silentDb - thresh, width);
+        prevCurveR[i] = kneeValue (silentLevelDb, silentLevelDb - thresh, width);
     }
     else if (sameBits (attackStateR[i], attackStateL[i]) && sameBits (releaseStateR[i], releaseStateL[i]))
     {
         // Linked channels with equal states: the right result is the left one.
         attackStateR[i] = eL;
         releaseStateR[i] = sanitize (rL);
-        prevCurveR[i] = silentDb;
+        prevCurveR[i] = silentLevelDb;
     }
     else
     {
@@ -462,20 +468,20 @@ inline void CCompress::runSilentStage (int i, double thresh, double width)
         attackStateR[i] = detect (0.0, attackStateR[i], releaseStateR[i], attack.a, attack.oneMinusA,
                                   release.a, release.oneMinusA, rR);
         releaseStateR[i] = sanitize (rR);
-        prevCurveR[i] = silentDb;
+        prevCurveR[i] = silentLevelDb;
     }
 
     attackStateL[i] = eL;
     releaseStateL[i] = sanitize (rL);
-    prevCurveL[i] = silentDb;
+    prevCurveL[i] = silentLevelDb;
 }
 
 template <bool mono>
 inline void CCompress::runSilentFrame()
 {
     const double thresh = sanitize (cachedSilentThresholdDb);
-    runSilentStage<mono> (0, thresh, (3.0 + kneeOffset) * 6.0);
-    runSilentStage<mono> (1, thresh, (1.0 + kneeOffset) * 6.0);
+    runSilentStage<mono> (0, thresh, kneeWidth (3.0));
+    runSilentStage<mono> (1, thresh, kneeWidth (1.0));
 
     // The limiter sees zeros, never above the threshold: 4 ms release.
     const Coefficient attack = tc.limAttack3ms, release = tc.limRelease[0];
