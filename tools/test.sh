@@ -18,10 +18,12 @@ start=$SECONDS
 bash tools/setup-debian.sh
 bash tools/build.sh --site "$site"
 
+# The sanitizer and fuzz trees build only the VST3, the format their tests
+# load; the release tree (tools/build.sh) builds every format.
 configure () {   # folder, extra cmake arguments...
     local dir="$1"; shift
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUMBEL_UPDATE_SITE="$site" \
-          -DHUMBEL_BUILD_BENCHMARKS=OFF "$@" >/dev/null
+          -DHUMBEL_BUILD_BENCHMARKS=OFF -DHUMBEL_FORMATS=VST3 "$@" >/dev/null
 }
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: whole suite (build-asan)"
