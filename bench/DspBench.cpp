@@ -66,6 +66,25 @@ double runCore (CCompress& c)
     return sink;
 }
 
+// The same second through ProcessBlock, 512 frames at a time, the way the
+// processor drives it now.
+double runCoreBlocks (CCompress& c)
+{
+    const auto& a = audio();
+    static std::vector<double> l ((size_t) frames), r ((size_t) frames);
+    double sink = 0.0;
+    for (int i = 0; i < frames; i += 512)
+    {
+        const int n = std::min (512, frames - i);
+        c.dofilter (fs, false, 100.0, 0);
+        c.dofilter (fs, false, 63.0, 1);
+        c.ProcessBlock (&a.left[(size_t) i], &a.right[(size_t) i], &l[(size_t) i], &r[(size_t) i], n,
+                        fs, 1.7782794, 0.5, -3.0, true, false, false);
+        sink += l[(size_t) i] + r[(size_t) i];
+    }
+    return sink;
+}
+
 // The floor: per stereo frame the chain converts six levels to dB (log10)
 // and six reductions back to gains (exp), one pair per channel and stage.
 double runLibmFloor()
@@ -123,6 +142,15 @@ void BM_DoProcess (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * frames);
 }
 BENCHMARK (BM_DoProcess)->Unit (benchmark::kMillisecond);
+
+void BM_ProcessBlock (benchmark::State& state)
+{
+    CCompress c;
+    for (auto _ : state)
+        benchmark::DoNotOptimize (runCoreBlocks (c));
+    state.SetItemsProcessed (state.iterations() * frames);
+}
+BENCHMARK (BM_ProcessBlock)->Unit (benchmark::kMillisecond);
 
 void BM_LibmFloor (benchmark::State& state)
 {
@@ -242,14 +270,18 @@ void printSummary()
     CCompress c;
     volatile double sink = 0.0;
     const double core = bestSeconds ([&] { sink = sink + runCore (c); });
+    CCompress cb;
+    const double blocks = bestSeconds ([&] { sink = sink + runCoreBlocks (cb); });
     const double floor = bestSeconds ([&] { sink = sink + runLibmFloor(); });
 
     const double serial = bestSeconds ([&] { sink = sink + runSerialFloor(); });
 
-    std::printf ("\nDoProcess        %6.1f ns per stereo frame\n", core / frames * 1e9);
+    std::printf ("\nDoProcess        %6.1f ns per stereo frame (frame by frame)\n", core / frames * 1e9);
+    std::printf ("ProcessBlock     %6.1f ns per stereo frame (blocks of 512, stage by stage)\n", blocks / frames * 1e9);
     std::printf ("libm floor       %6.1f ns per stereo frame (6 log10 + 6 exp, independent)\n", floor / frames * 1e9);
     std::printf ("serial floor     %6.1f ns per stereo frame (6 log10 + 3 exp in the chain's order)\n", serial / frames * 1e9);
-    std::printf ("ratio            %6.2f x the libm floor, %.2f x the serial floor\n\n", core / floor, core / serial);
+    std::printf ("ratio            DoProcess %.2f x the libm floor, %.2f x the serial floor\n", core / floor, core / serial);
+    std::printf ("                 ProcessBlock %.2f x the libm floor, %.2f x the serial floor\n\n", blocks / floor, blocks / serial);
 
     printSilenceCosts();
 

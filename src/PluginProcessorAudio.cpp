@@ -143,14 +143,22 @@ void HumbelAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce
     }
     else
     {
-        for (int i = 0; i < n; ++i)
+        // The settings are read for every frame; frames that see the same
+        // ones go through the core together.
+        for (int start = 0; start < n;)
         {
             const bool bassOn = bassOnParam->get();
             const bool boost = boostParam->get();
             const double k = (double) (1.0f - levelOf (*mainParam));
 
-            compressor->DoProcess (left[i], right[i], &left[i], &right[i],
-                                   fs, inputGain, k, m, bassOn, boost, mono);
+            int end = start + 1;
+            while (end < n && bassOnParam->get() == bassOn && boostParam->get() == boost
+                   && (double) (1.0f - levelOf (*mainParam)) == k)
+                ++end;
+
+            compressor->ProcessBlock (left + start, right + start, left + start, right + start, end - start,
+                                      fs, inputGain, k, m, bassOn, boost, mono);
+            start = end;
         }
     }
 
