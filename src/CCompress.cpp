@@ -438,15 +438,36 @@ void CCompress::decaySilentDetectors (int frames)
     double att1 = attackStateL[1], rel1 = releaseStateL[1];
     double attL = limAttackL, relL = limReleaseL;
 
-    for (int f = 0; f < frames; ++f)
+    // With a zero input the detector adds (1 - a) * 0 to the decayed release
+    // value and takes the larger of that and 0. When (1 - a) * 0 is +0, as
+    // for any real sample rate, the addition changes no value but -0, which
+    // the comparison with 0 turns into +0 anyway: it can go, which shortens
+    // the frame-to-frame chain by one addition.
+    if (! sameBits (sr.oneMinusA * 0.0, 0.0) || ! sameBits (lr.oneMinusA * 0.0, 0.0))
     {
-        double r0, r1, rL;
-        att0 = detect (0.0, att0, rel0, sa.a, sa.oneMinusA, sr.a, sr.oneMinusA, r0);
-        att1 = detect (0.0, att1, rel1, sa.a, sa.oneMinusA, sr.a, sr.oneMinusA, r1);
-        attL = detect (0.0, attL, relL, la.a, la.oneMinusA, lr.a, lr.oneMinusA, rL);
-        rel0 = sanitize (r0);
-        rel1 = sanitize (r1);
-        relL = sanitize (rL);
+        for (int f = 0; f < frames; ++f)
+        {
+            double r0, r1, rL;
+            att0 = detect (0.0, att0, rel0, sa.a, sa.oneMinusA, sr.a, sr.oneMinusA, r0);
+            att1 = detect (0.0, att1, rel1, sa.a, sa.oneMinusA, sr.a, sr.oneMinusA, r1);
+            attL = detect (0.0, attL, relL, la.a, la.oneMinusA, lr.a, lr.oneMinusA, rL);
+            rel0 = sanitize (r0);
+            rel1 = sanitize (r1);
+            relL = sanitize (rL);
+        }
+    }
+    else
+    {
+        for (int f = 0; f < frames; ++f)
+        {
+            double r0, r1, rL;
+            att0 = detectSilence (att0, rel0, sa.a, sa.oneMinusA, sr.a, r0);
+            att1 = detectSilence (att1, rel1, sa.a, sa.oneMinusA, sr.a, r1);
+            attL = detectSilence (attL, relL, la.a, la.oneMinusA, lr.a, rL);
+            rel0 = sanitize (r0);
+            rel1 = sanitize (r1);
+            relL = sanitize (rL);
+        }
     }
 
     gainReductionDb[0] = attackStateL[0] = att0;

@@ -82,6 +82,15 @@ inline double detect (double g, double attackState, double releaseState,
     return sanitize (aA * sanitize (attackState) + oneMinusAA * r);
 }
 
+// detect (0.0, ...) when (1 - aR) * 0 is +0: see decaySilentDetectors.
+inline double detectSilence (double attackState, double releaseState,
+                             double aA, double oneMinusAA, double aR, double& r)
+{
+    const double decayed = aR * sanitize (releaseState);
+    r = decayed > 0.0 ? decayed : 0.0;
+    return sanitize (aA * sanitize (attackState) + oneMinusAA * r);
+}
+
 inline double kneeValue (double t, double d, double width)
 {
     return ((0.5 * width + d) * ratioSlope * (0.5 * width + d)) / (width + width) + t;
