@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package build/humbel_<version>_<arch>.deb from the release
 # tree: the formats it is configured for and humbel-render, installed with
-# prefix /usr into a staging folder (build/deb/root), stripped, documents and
+# prefix /usr into a staging folder (build/deb/debian/humbel, where
+# dpkg-shlibdeps expects a package's files), stripped, documents and
 # manual pages compressed, Depends computed from the binaries by dpkg-shlibdeps.
 #   tools/package-deb.sh [--site URL]
 # --site is passed to tools/build.sh (the web site the window asks for updates);
@@ -31,7 +32,7 @@ version="$(cache_value CMAKE_PROJECT_VERSION)"
 arch="$(dpkg --print-architecture)"
 deb="build/humbel_${version}_${arch}.deb"
 work="$PWD/build/deb"
-root="$work/root"
+root="$work/debian/humbel"
 doc="$root/usr/share/doc/humbel"
 
 rm -rf "$work"
@@ -54,13 +55,12 @@ find "$root" -type d -exec chmod 755 {} +
 find "$root" -type f -exec chmod go-w {} +
 
 # dpkg-shlibdeps reads the package's name from a source control file.
-mkdir -p "$work/src/debian"
-printf 'Source: humbel\n\nPackage: humbel\nArchitecture: any\n' > "$work/src/debian/control"
+printf 'Source: humbel\n\nPackage: humbel\nArchitecture: any\n' > "$work/debian/control"
 elves=()
 while IFS= read -r -d '' f; do
-    if is_elf "$f"; then elves+=(-e "$f"); fi
+    if is_elf "$f"; then elves+=("-e${f#"$work/"}"); fi
 done < <(find "$root/usr" -type f -print0)
-depends="$(cd "$work/src" && dpkg-shlibdeps -O "${elves[@]}" 2>"$work/shlibdeps.log" | sed -n 's/^shlibs:Depends=//p')"
+depends="$(cd "$work" && dpkg-shlibdeps -O "${elves[@]}" 2>"$work/shlibdeps.log" | sed -n 's/^shlibs:Depends=//p')"
 [ -n "$depends" ] || { cat "$work/shlibdeps.log" >&2; echo "package-deb: no dependencies found" >&2; exit 1; }
 
 provides=()
