@@ -29,7 +29,8 @@ check () {   # description, command...
     fi
 }
 installed () { dpkg-query -W -f='${Status}' humbel 2>/dev/null | grep -q "ok installed"; }
-lv2_listed () { LV2_PATH=/usr/lib/lv2 lv2ls | grep -qxF "$uri"; }
+# grep reads to the end (no -q), so the lister never dies of a closed pipe.
+lv2_listed () { LV2_PATH=/usr/lib/lv2 lv2ls | grep -xF "$uri" >/dev/null; }
 man_clean () { [ -z "$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$1" 2>&1 >/dev/null)" ]; }
 
 if installed; then
@@ -51,7 +52,7 @@ trap cleanup EXIT
 
 echo "-- lintian"
 lintian_rc=0
-lintian --fail-on error --info "$deb" | tee "$tmp/lintian.txt" || lintian_rc=$?
+lintian --fail-on error --display-info "$deb" | tee "$tmp/lintian.txt" || lintian_rc=$?
 check "lintian reports no errors" test "$lintian_rc" -eq 0
 
 # What the package holds, and which of its folders exist before it comes.
@@ -85,7 +86,7 @@ if ! [ -e /usr/local/lib/vst3/Humbel.vst3 ]; then
         env HOME="$tmp/home" /usr/bin/humbel-render -q --no-picture -o "$tmp/found.wav"
 fi
 check "lilv lists $uri from /usr/lib/lv2" lv2_listed
-check "lilv reads the installed bundle's plug-in" eval 'LV2_PATH=/usr/lib/lv2 lv2info "$uri" | grep -q "/usr/lib/lv2/Humbel.lv2/"'
+check "lilv reads the installed bundle's plug-in" eval 'LV2_PATH=/usr/lib/lv2 lv2info "$uri" | grep -F "Binary: file:///usr/lib/lv2/Humbel.lv2/" >/dev/null'
 for page in /usr/share/man/man1/humbel.1.gz /usr/share/man/man1/humbel-render.1.gz; do
     check "$page formats without warnings" man_clean "$page"
 done
