@@ -2,6 +2,8 @@
 // ~/.vst3 first, and the build tree only for the program run from it.
 #include "RenderToolFixture.h"
 
+using namespace RenderToolFixture;
+
 namespace
 {
 // Runs the tool without --plugin, with HOME pointing at the given folder.
