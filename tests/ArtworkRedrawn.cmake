@@ -1,0 +1,30 @@
+# Draws the artwork again into OUT with TOOL and checks that it is exactly the
+# checked-in RESOURCES: the same file names, every file byte for byte.
+#   cmake -DTOOL=... -DRESOURCES=... -DOUT=... -P ArtworkRedrawn.cmake
+file(REMOVE_RECURSE "${OUT}")
+execute_process(COMMAND "${TOOL}" "${OUT}" RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${TOOL} ${OUT} failed: ${result}")
+endif()
+
+file(GLOB drawn RELATIVE "${OUT}" "${OUT}/*.png")
+file(GLOB checkedIn RELATIVE "${RESOURCES}" "${RESOURCES}/*.png")
+list(SORT drawn)
+list(SORT checkedIn)
+if(NOT drawn STREQUAL checkedIn)
+    message(FATAL_ERROR "the tool draws\n  ${drawn}\nbut resources/ holds\n  ${checkedIn}")
+endif()
+
+set(differing "")
+foreach(name IN LISTS drawn)
+    file(SHA256 "${OUT}/${name}" a)
+    file(SHA256 "${RESOURCES}/${name}" b)
+    if(NOT a STREQUAL b)
+        list(APPEND differing "${name}")
+    endif()
+endforeach()
+if(differing)
+    message(FATAL_ERROR "redrawn images differ from resources/: ${differing}")
+endif()
+list(LENGTH drawn count)
+message(STATUS "${count} images redrawn byte for byte")
