@@ -10,6 +10,7 @@ packages=(
     libebur128-dev sox
     xvfb xauth imagemagick fonts-ipafont-gothic fonts-droid-fallback fonts-dejavu-core fonts-dejavu-extra
     util-linux iproute2
+    dpkg-dev lintian man-db lilv-utils
 )
 
 missing=()

@@ -3,7 +3,8 @@
 #   1. the whole suite built with AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/),
 #   2. the threading tests built with ThreadSanitizer (build-tsan/),
 #   3. the two libFuzzer targets side by side for a bounded time (build-fuzz/, clang),
-#   4. the whole suite of the release build (build/), under a virtual X display.
+#   4. the whole suite of the release build (build/), under a virtual X display,
+#   5. the Debian package: built, checked by lintian, installed, used and removed.
 # Set HUMBEL_FUZZ_SECONDS (default 600) and HUMBEL_STRESS_SECONDS (default 4) to
 # run longer.
 set -euo pipefail
@@ -83,5 +84,7 @@ cmake --build build-fuzz -j2 --target StateRestoreFuzzer AudioPathFuzzer
 )
 
 echo "== release build: whole suite (build), after $((SECONDS - start)) s"
-cd build
-"${xvfb[@]}" ctest --output-on-failure -j2 "$@"
+(cd build && "${xvfb[@]}" ctest --output-on-failure -j2 "$@")
+
+echo "== Debian package (tools/test-package.sh), after $((SECONDS - start)) s"
+bash tools/test-package.sh --site "$site"

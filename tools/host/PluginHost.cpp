@@ -2,19 +2,42 @@
 
 namespace PluginHost
 {
+juce::Array<juce::File> bundleSearchPath()
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    juce::Array<juce::File> path { home.getChildFile (".vst3/Humbel.vst3"),
+                                   juce::File ("/usr/lib/vst3/Humbel.vst3"),
+                                   juce::File ("/usr/local/lib/vst3/Humbel.vst3") };
+
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    if (program.isAChildOf (juce::File (HUMBEL_BUILD_TREE)))
+        path.add (juce::File (HUMBEL_BUILD_TREE_VST3));
+
+    return path;
+}
+
 juce::File defaultBundle()
 {
-    const auto installed = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                               .getChildFile (".vst3/Humbel.vst3");
+    for (const auto& bundle : bundleSearchPath())
+        if (bundle.isDirectory())
+            return bundle;
 
-    if (installed.isDirectory())
-        return installed;
+    return {};
+}
 
-    return juce::File (HUMBEL_BUILD_TREE_VST3);
+juce::String bundleSearchText()
+{
+    return "~/.vst3, /usr/lib/vst3 or /usr/local/lib/vst3";
 }
 
 std::unique_ptr<juce::PluginDescription> describe (const juce::File& bundle, juce::String& error)
 {
+    if (bundle == juce::File())
+    {
+        error = "no Humbel.vst3 in " + bundleSearchText();
+        return nullptr;
+    }
+
     if (! bundle.exists())
     {
         error = "no plug-in bundle at " + bundle.getFullPathName();

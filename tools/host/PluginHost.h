@@ -8,9 +8,18 @@
 // VST3 hosting. Call on the message thread.
 namespace PluginHost
 {
-// The installed bundle (~/.vst3/Humbel.vst3) if present, otherwise the one in
-// the build tree.
+// Where Humbel.vst3 is looked for when no bundle is named, in this order: the
+// usual VST3 folders (~/.vst3, /usr/lib/vst3, /usr/local/lib/vst3), then the
+// build tree's bundle, but only for a program that runs from that build tree
+// (an installed program must not reach back into the tree it was built in).
+juce::Array<juce::File> bundleSearchPath();
+
+// The first bundle of bundleSearchPath() that exists, or none.
 juce::File defaultBundle();
+
+// The folders of bundleSearchPath() as one line ("~/.vst3, ... or ..."), for
+// help and error texts.
+juce::String bundleSearchText();
 
 // The bundle's first class description, or an error text.
 std::unique_ptr<juce::PluginDescription> describe (const juce::File& bundle, juce::String& error);
