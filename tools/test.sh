@@ -3,8 +3,9 @@
 #   1. the whole suite built with AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/),
 #   2. the threading tests built with ThreadSanitizer (build-tsan/),
 #   3. the two libFuzzer targets side by side for a bounded time (build-fuzz/, clang),
-#   4. the whole suite of the release build (build/), under a virtual X display,
-#   5. the Debian package: built, checked by lintian, installed, used and removed.
+#   4. the Debian package: built, checked by lintian, installed, used and removed,
+#   5. the whole suite of the release build (build/), under a virtual X display
+#      (last, so its summary ends the output).
 # Set HUMBEL_FUZZ_SECONDS (default 600) and HUMBEL_STRESS_SECONDS (default 4) to
 # run longer.
 set -euo pipefail
@@ -83,8 +84,8 @@ cmake --build build-fuzz -j2 --target StateRestoreFuzzer AudioPathFuzzer
     exit "$failed"
 )
 
-echo "== release build: whole suite (build), after $((SECONDS - start)) s"
-(cd build && "${xvfb[@]}" ctest --output-on-failure -j2 "$@")
-
 echo "== Debian package (tools/test-package.sh), after $((SECONDS - start)) s"
 bash tools/test-package.sh --site "$site"
+
+echo "== release build: whole suite (build), after $((SECONDS - start)) s"
+(cd build && "${xvfb[@]}" ctest --output-on-failure -j2 "$@")
