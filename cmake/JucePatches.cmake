@@ -14,7 +14,7 @@
 
 set(HUMBEL_JUCE_PATCHES
     juce_VST3Common-mapping-by-reference.patch
-    juce_LV2_Client-valid-turtle.patch)
+    juce_LV2_Client-turtle-and-state.patch)
 
 # Framework sources that the format targets compile and that include a patched
 # file by a path relative to themselves. An unchanged copy goes next to the
