@@ -10,6 +10,7 @@ packages=(
     libebur128-dev sox
     xvfb xauth imagemagick fonts-ipafont-gothic fonts-droid-fallback fonts-dejavu-core
     util-linux iproute2
+    liblilv-dev lv2-dev sordi
 )
 
 missing=()
