@@ -13,7 +13,16 @@
 # file patched (or the module target's sources repointed).
 
 set(HUMBEL_JUCE_PATCHES
-    juce_VST3Common-mapping-by-reference.patch)
+    juce_VST3Common-mapping-by-reference.patch
+    juce_LV2_Client-turtle-and-state.patch)
+
+# Framework sources that the format targets compile and that include a patched
+# file by a path relative to themselves. An unchanged copy goes next to the
+# patched file, and the format targets given compile the copy instead of the
+# system's file.
+set(HUMBEL_JUCE_RELATIVE_INCLUDERS
+    # includes LV2/juce_LV2_Client.cpp
+    juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp)
 
 function(humbel_patch_juce_sources)
     cmake_parse_arguments(ARG "" "" "TARGETS" ${ARGN})
@@ -80,6 +89,27 @@ function(humbel_patch_juce_sources)
         set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                      "${patch_file}" "${original}")
         message(STATUS "Framework patch applied: ${name} -> ${relative}")
+    endforeach()
+
+    foreach(relative IN LISTS HUMBEL_JUCE_RELATIVE_INCLUDERS)
+        set(original "${JUCE_MODULES_DIR}/${relative}")
+        set(copy "${patched_root}/${relative}")
+        get_filename_component(copy_dir "${copy}" DIRECTORY)
+        file(MAKE_DIRECTORY "${copy_dir}")
+        file(COPY_FILE "${original}" "${copy}" ONLY_IF_DIFFERENT)
+        list(APPEND patched_files "${copy}")
+        set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}")
+
+        # Source properties belong to the directory: this leaves the system's
+        # file out of every format target defined here, so each one compiles
+        # the copy (the file's own guard keeps it empty outside its format).
+        set_source_files_properties("${original}" PROPERTIES HEADER_FILE_ONLY TRUE)
+        foreach(target IN LISTS ARG_TARGETS)
+            get_target_property(kind ${target} JUCE_TARGET_KIND_STRING)
+            if(kind)
+                target_sources(${target} PRIVATE "${copy}")
+            endif()
+        endforeach()
     endforeach()
 
     # A patch dropped from the list must not leave its copy in front of the

@@ -11,6 +11,7 @@ packages=(
     xvfb xauth imagemagick fonts-ipafont-gothic fonts-droid-fallback fonts-dejavu-core fonts-dejavu-extra
     util-linux iproute2
     dpkg-dev lintian man-db lilv-utils
+    liblilv-dev lv2-dev sordi
 )
 
 missing=()
