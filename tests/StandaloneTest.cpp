@@ -230,6 +230,7 @@ std::unique_ptr<juce::XmlElement> savedState (const juce::PropertiesFile& settin
 }
 
 struct QuitCase { const char* name; int signal; };
+void PrintTo (const QuitCase& c, std::ostream* os) { *os << c.name; }
 } // namespace
 
 class StandaloneQuit : public ::testing::TestWithParam<QuitCase> {};
