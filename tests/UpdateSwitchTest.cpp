@@ -87,7 +87,16 @@ TEST (UpdateSwitch, TheWindowAsksAndShowsTheBadgeOnlyWhenBuiltTo)
     folder.createDirectory();
     const auto shot = screenshot (folder.getChildFile (builtToAsk ? "update-switch-on.png" : "update-switch-off.png"));
     ASSERT_TRUE (shot.isValid());
-    const auto background = juce::ImageFileFormat::loadFrom (juce::File (HUMBEL_RESOURCES_DIR).getChildFile ("background.png"));
+    // The panel as composed where the badge would be: the background and the
+    // logo, which reaches under the badge's corner.
+    const auto resources = juce::File (HUMBEL_RESOURCES_DIR);
+    const auto background = juce::ImageFileFormat::loadFrom (resources.getChildFile ("background.png"));
+    juce::Image panel (juce::Image::RGB, 350, 572, true);
+    {
+        juce::Graphics g (panel);
+        g.drawImageAt (background, 0, 0);
+        g.drawImageAt (juce::ImageFileFormat::loadFrom (resources.getChildFile ("logo.png")), 185, 11);
+    }
 
     const auto requests = juce::JSON::parse (site.control ("__log"));
     const auto badgeArea = juce::Rectangle<int> (320, 6, 24, 24);
@@ -97,12 +106,12 @@ TEST (UpdateSwitch, TheWindowAsksAndShowsTheBadgeOnlyWhenBuiltTo)
     if (builtToAsk)
     {
         EXPECT_EQ (1, requests.size()) << "one query per opening";
-        EXPECT_LT (likeness (shot, background, badgeArea), 0.5) << "the badge shows";
+        EXPECT_LT (likeness (shot, panel, badgeArea), 0.5) << "the badge shows";
     }
     else
     {
         EXPECT_EQ (0, requests.size()) << "nothing is asked: " << juce::JSON::toString (requests);
-        EXPECT_GT (likeness (shot, background, badgeArea), 0.9) << "no badge";
+        EXPECT_GT (likeness (shot, panel, badgeArea), 0.98) << "no badge";
     }
 
     editor.reset();
