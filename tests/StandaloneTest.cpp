@@ -69,19 +69,32 @@ std::optional<juce::Rectangle<int>> findStrip (const juce::Image& shot)
     return std::nullopt;
 }
 
-// Share of pixels of the area that differ from the reference.
-double differingShare (const juce::Image& shot, juce::Rectangle<int> area, const juce::Image& reference)
+// Share of pixels of the area that differ from the reference image in
+// tests/references. On a mismatch the area as shown is written to the
+// snapshots folder as <name>-actual.png.
+double differingShare (const juce::Image& shot, juce::Rectangle<int> area, const juce::String& name)
 {
-    if (reference.getWidth() != area.getWidth() || reference.getHeight() != area.getHeight())
-        return 1.0;
+    const auto reference = juce::ImageFileFormat::loadFrom (referenceDir.getChildFile (name + ".png"));
+    double share = 1.0;
 
-    int differing = 0;
-    for (int y = 0; y < area.getHeight(); ++y)
-        for (int x = 0; x < area.getWidth(); ++x)
-            if (! near (shot.getPixelAt (area.getX() + x, area.getY() + y), reference.getPixelAt (x, y)))
-                ++differing;
+    if (reference.getWidth() == area.getWidth() && reference.getHeight() == area.getHeight())
+    {
+        int differing = 0;
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                if (! near (shot.getPixelAt (area.getX() + x, area.getY() + y), reference.getPixelAt (x, y)))
+                    ++differing;
+        share = (double) differing / (double) (area.getWidth() * area.getHeight());
+    }
 
-    return (double) differing / (double) (area.getWidth() * area.getHeight());
+    if (share > 0.002)
+    {
+        const auto actual = snapshotDir.getChildFile (name + "-actual.png");
+        actual.deleteFile();
+        juce::FileOutputStream out (actual);
+        juce::PNGImageFormat().writeImageToStream (shot.getClippedImage (area), out);
+    }
+    return share;
 }
 
 // A real click, through the X server's test extension.
@@ -113,16 +126,16 @@ juce::MemoryBlock stateBlock (double level)
     return block;
 }
 
-// The program with a home and configuration folder of its own, and neither an
-// ALSA configuration nor a JACK server to find, so it sees no audio device
-// even on a machine that has one.
+// The program with a home and configuration folder of its own, no JACK server
+// to find and an ALSA configuration of the test's: empty, so it sees no audio
+// device even on a machine that has one, or with devices that play nowhere.
 struct Program
 {
-    explicit Program (const juce::File& root) : root (root)
+    explicit Program (const juce::File& root, const juce::String& alsaConfiguration = {}) : root (root)
     {
         home().createDirectory();
         configHome().createDirectory();
-        root.getChildFile ("alsa-empty.conf").replaceWithText ("");
+        root.getChildFile ("alsa.conf").replaceWithText (alsaConfiguration);
     }
 
     juce::File home() const       { return root.getChildFile ("home"); }
@@ -138,7 +151,7 @@ struct Program
             "DISPLAY=" + juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}),
             "XAUTHORITY=" + juce::SystemStats::getEnvironmentVariable ("XAUTHORITY", {}),
             "PATH=/usr/bin:/bin",
-            "ALSA_CONFIG_PATH=" + root.getChildFile ("alsa-empty.conf").getFullPathName(),
+            "ALSA_CONFIG_PATH=" + root.getChildFile ("alsa.conf").getFullPathName(),
             "JACK_NO_START_SERVER=1",
             "JACK_DEFAULT_SERVER=humbel-test-no-server",
         };
@@ -261,17 +274,7 @@ TEST_P (StandaloneQuit, SaysNoDeviceQuitsWithStatusZeroAndKeepsItsSettings)
                                     << "); the program said:\n" << program.log();
 
     // The strip's text, compared with what it looks like when it is right.
-    // (On a mismatch the strip as shown is written next to the screenshot.)
-    const auto reference = juce::ImageFileFormat::loadFrom (referenceDir.getChildFile ("standalone-no-device.png"));
-    const auto share = differingShare (shot, *strip, reference);
-    if (share > 0.002)
-    {
-        const auto actual = snapshotDir.getChildFile ("standalone-no-device-actual.png");
-        actual.deleteFile();
-        juce::FileOutputStream out (actual);
-        juce::PNGImageFormat().writeImageToStream (shot.getClippedImage (*strip), out);
-    }
-    EXPECT_LE (share, 0.002) << "the strip does not say that no audio device is available; "
+    EXPECT_LE (differingShare (shot, *strip, "standalone-no-device"), 0.002) << "the strip does not say that no audio device is available; "
                              << "it is in " << shotFile.getFullPathName();
 
     // A change made in the window while it runs: Bass Boost, below the strip.
@@ -319,3 +322,55 @@ INSTANTIATE_TEST_SUITE_P (Quit, StandaloneQuit,
                           ::testing::Values (QuitCase { "SIGTERM", SIGTERM }, QuitCase { "SIGINT", SIGINT },
                                              QuitCase { "close", 0 }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (Standalone, WithADeviceTheInputStartsMutedUnmutesFromTheStripAndTheDeviceIsKept)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (the test script runs the suite under Xvfb)";
+
+    // Two ALSA devices that take and give silence, played by no hardware.
+    const juce::String alsa = R"(
+        pcm.humbeltesta { type null hint { show on description "Humbel test device A" } }
+        pcm.humbeltestb { type null hint { show on description "Humbel test device B" } }
+    )";
+    const auto root = juce::File::createTempFile ("humbel-standalone");
+    ASSERT_TRUE (root.createDirectory());
+    Program program (root, alsa);
+
+    // The device chosen in an earlier run: the second one.
+    {
+        auto settings = openSettings (program.settings());
+        juce::XmlElement setup ("DEVICESETUP");
+        setup.setAttribute ("deviceType", "ALSA");
+        setup.setAttribute ("audioOutputDeviceName", "Humbel test device B");
+        setup.setAttribute ("audioInputDeviceName", "Humbel test device B");
+        settings->setValue ("audioSetup", &setup);
+        ASSERT_TRUE (settings->save());
+    }
+
+    ASSERT_TRUE (program.start());
+    juce::Image shot;
+    snapshotDir.createDirectory();
+    const auto shotFile = snapshotDir.getChildFile ("standalone-muted.png");
+    const auto strip = program.waitForWindow (shotFile, shot);
+    ASSERT_TRUE (strip.has_value()) << "no window with its notice strip on the screen (see " << shotFile.getFullPathName()
+                                    << "); the program said:\n" << program.log();
+    EXPECT_LE (differingShare (shot, *strip, "standalone-muted"), 0.002)
+        << "the strip does not say that the input is muted and how to unmute it; see " << shotFile.getFullPathName();
+
+    // Its button, at the right end.
+    click ({ strip->getRight() - 5 - 38, strip->getCentreY() });
+    ::usleep (700 * 1000);
+    shot = screenshot (snapshotDir.getChildFile ("standalone-unmuted.png"));
+    EXPECT_FALSE (findStrip (shot).has_value()) << "the strip goes once the input is unmuted";
+
+    ASSERT_EQ (0, ::kill (program.pid, SIGTERM));
+    EXPECT_EQ (std::optional<int> (0), program.waitForExit());
+
+    auto settings = openSettings (program.settings());
+    EXPECT_FALSE (settings->getBoolValue ("shouldMuteInput", true)) << "unmuted stays unmuted";
+    const auto setup = settings->getXmlValue ("audioSetup");
+    ASSERT_NE (nullptr, setup) << "the device set-up is saved";
+    EXPECT_EQ (juce::String ("Humbel test device B"), setup->getStringAttribute ("audioOutputDeviceName"));
+    EXPECT_EQ (juce::String ("Humbel test device B"), setup->getStringAttribute ("audioInputDeviceName"));
+}
