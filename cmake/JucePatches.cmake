@@ -13,6 +13,7 @@
 # file patched (or the module target's sources repointed).
 
 set(HUMBEL_JUCE_PATCHES
+    juce_StandaloneFilterWindow-device-and-mute-notice.patch
     juce_VST3Common-mapping-by-reference.patch
     juce_LV2_Client-turtle-and-state.patch)
 

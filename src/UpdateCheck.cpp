@@ -1,7 +1,29 @@
 #include "UpdateCheck.h"
 
-#include "UpdateQuery.h"
 #include "UpdateSite.h"
+
+namespace UpdateCheck
+{
+juce::String siteRoot() { return HUMBEL_UPDATE_SITE; }
+
+juce::String queryAddress() { return siteRoot() + "humbel_update.php?v=" + JucePlugin_VersionString; }
+}
+
+#if ! HUMBEL_UPDATE_CHECK
+
+// Built not to contact the network: nothing is ever asked, and no network
+// library is linked.
+namespace UpdateCheck
+{
+void suppressForThisProcess() {}
+std::optional<bool> query (const juce::String&) { return std::nullopt; }
+void start (Flag) {}
+int runningWorkers() { return 0; }
+}
+
+#else
+
+#include "UpdateQuery.h"
 #include "UpdateWorkers.h"
 
 #include <juce_events/juce_events.h>
@@ -74,10 +96,6 @@ void prepareNetworkOnce()
 
 void suppressForThisProcess() { suppressed = true; }
 
-juce::String siteRoot() { return HUMBEL_UPDATE_SITE; }
-
-juce::String queryAddress() { return siteRoot() + "humbel_update.php?v=" + JucePlugin_VersionString; }
-
 std::optional<bool> query (const juce::String& address)
 {
     prepareNetworkOnce();
@@ -116,3 +134,5 @@ void start (Flag flag)
 
 int runningWorkers() { return registry().workers.running(); }
 }
+
+#endif

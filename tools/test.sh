@@ -3,8 +3,9 @@
 #   1. the whole suite built with AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/),
 #   2. the threading tests built with ThreadSanitizer (build-tsan/),
 #   3. the two libFuzzer targets side by side for a bounded time (build-fuzz/, clang),
-#   4. the Debian package: built, checked by lintian, installed, used and removed,
-#   5. the whole suite of the release build (build/), under a virtual X display
+#   4. the VST3 bundle built without the update check (build-nocheck/): no libcurl, no query,
+#   5. the Debian package: built, checked by lintian, installed, used and removed,
+#   6. the whole suite of the release build (build/), under a virtual X display
 #      (last, so its summary ends the output).
 # Set HUMBEL_FUZZ_SECONDS (default 600) and HUMBEL_STRESS_SECONDS (default 4) to
 # run longer.
@@ -83,6 +84,16 @@ cmake --build build-fuzz -j2 --target StateRestoreFuzzer AudioPathFuzzer
     pids=()
     exit "$failed"
 )
+
+echo "== without the update check: the VST3 bundle alone (build-nocheck)"
+# Release, as build/, so the host side's objects come from the compiler cache.
+cmake -S . -B build-nocheck -DCMAKE_BUILD_TYPE=Release -DHUMBEL_UPDATE_SITE="$site" -DHUMBEL_BUILD_BENCHMARKS=OFF \
+      -DHUMBEL_FORMATS=VST3 -DHUMBEL_UPDATE_CHECK=OFF >/dev/null
+cmake --build build-nocheck -j2 --target Humbel_VST3 humbel_update_switch_tests
+links_curl () { readelf -d "$1"/Humbel_artefacts/Release/VST3/Humbel.vst3/Contents/x86_64-linux/Humbel.so | grep -i 'NEEDED.*curl' >/dev/null; }
+links_curl build || { echo "the release bundle should link libcurl: the check below would prove nothing" >&2; exit 1; }
+! links_curl build-nocheck || { echo "the bundle built without the update check links libcurl" >&2; exit 1; }
+"${xvfb[@]}" build-nocheck/tests/humbel_update_switch_tests --gtest_brief=1
 
 echo "== Debian package (tools/test-package.sh), after $((SECONDS - start)) s"
 bash tools/test-package.sh --site "$site"

@@ -1,0 +1,88 @@
+// The standalone program: the framework's standalone window around the
+// plug-in, playing through JACK or ALSA. It differs from the framework's own
+// application in where it keeps its settings and in quitting on SIGINT and
+// SIGTERM as on closing the window.
+#include <juce_core/system/juce_TargetPlatform.h>
+#include <juce_audio_plugin_client/utility/juce_CheckSettingMacros.h>
+#include <juce_audio_plugin_client/utility/juce_IncludeSystemHeaders.h>
+#include <juce_audio_plugin_client/utility/juce_IncludeModuleHeaders.h>
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+// By its module path: the build's fixed copy of the window (cmake/patches).
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include "QuitSignals.h"
+#include "SettingsLocation.h"
+
+#include <memory>
+
+namespace
+{
+class HumbelStandaloneApp : public juce::JUCEApplication
+{
+public:
+    HumbelStandaloneApp()
+    {
+        appProperties.setStorageParameters (SettingsLocation::options (getApplicationName()));
+    }
+
+    const juce::String getApplicationName() override           { return JucePlugin_Name; }
+    const juce::String getApplicationVersion() override        { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override                 { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
+    {
+        quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
+
+        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
+            getApplicationName(),
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+            appProperties.getUserSettings(),
+            false);
+
+        mainWindow->setVisible (true);
+    }
+
+    void shutdown() override
+    {
+        // The window saves its position, the device set-up and the mute
+        // switch as it goes; then everything is written out.
+        mainWindow = nullptr;
+        appProperties.saveIfNeeded();
+        quitSignals = nullptr;
+    }
+
+    // The window's close button, the desktop's quit request and the signals.
+    void systemRequestedQuit() override
+    {
+        if (mainWindow != nullptr)
+            mainWindow->pluginHolder->savePluginState();
+
+        // Open dialogs close first; then the quit is asked again.
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+        {
+            juce::Timer::callAfterDelay (100, []
+            {
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            });
+        }
+        else
+        {
+            quit();
+        }
+    }
+
+private:
+    juce::ApplicationProperties appProperties;
+    std::unique_ptr<QuitSignals> quitSignals;
+    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+};
+}
+
+// The framework's standalone wrapper starts the application named here.
+START_JUCE_APPLICATION (HumbelStandaloneApp)
