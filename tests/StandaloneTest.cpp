@@ -374,3 +374,36 @@ TEST (Standalone, WithADeviceTheInputStartsMutedUnmutesFromTheStripAndTheDeviceI
     EXPECT_EQ (juce::String ("Humbel test device B"), setup->getStringAttribute ("audioOutputDeviceName"));
     EXPECT_EQ (juce::String ("Humbel test device B"), setup->getStringAttribute ("audioInputDeviceName"));
 }
+
+TEST (Standalone, ADamagedSavedStateIsDroppedAndTheProgramStartsWithTheDefaults)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (the test script runs the suite under Xvfb)";
+
+    // Sizes the framework's decoder would allocate as written: a negative one
+    // throws at start-up, a huge one takes gigabytes.
+    for (const char* damaged : { "-1.AB", "2000000000.AB" })
+    {
+        SCOPED_TRACE (damaged);
+        const auto root = juce::File::createTempFile ("humbel-standalone");
+        ASSERT_TRUE (root.createDirectory());
+        Program program (root);
+        {
+            auto settings = openSettings (program.settings());
+            settings->setValue ("filterState", damaged);
+            ASSERT_TRUE (settings->save());
+        }
+
+        ASSERT_TRUE (program.start());
+        juce::Image shot;
+        snapshotDir.createDirectory();
+        ASSERT_TRUE (program.waitForWindow (snapshotDir.getChildFile ("standalone-damaged-state.png"), shot).has_value())
+            << "no window; the program said:\n" << program.log();
+        ASSERT_EQ (0, ::kill (program.pid, SIGTERM));
+        EXPECT_EQ (std::optional<int> (0), program.waitForExit());
+
+        const auto state = savedState (*openSettings (program.settings()));
+        ASSERT_NE (nullptr, state) << "a fresh state replaces the damaged one";
+        EXPECT_DOUBLE_EQ (1.0, state->getDoubleAttribute ("dbMain", -1.0)) << "the default level";
+    }
+}

@@ -15,6 +15,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "QuitSignals.h"
+#include "SavedStateCheck.h"
 #include "SettingsLocation.h"
 
 #include <memory>
@@ -24,9 +25,13 @@ namespace
 class HumbelStandaloneApp : public juce::JUCEApplication
 {
 public:
+    // One settings file of the user's. (The framework's application-wide
+    // properties would also open a machine-wide file as a fallback, which for
+    // this folder is the same file: a value removed here would still be read
+    // from there.)
     HumbelStandaloneApp()
+        : settings (std::make_unique<juce::PropertiesFile> (SettingsLocation::options (getApplicationName())))
     {
-        appProperties.setStorageParameters (SettingsLocation::options (getApplicationName()));
     }
 
     const juce::String getApplicationName() override           { return JucePlugin_Name; }
@@ -38,10 +43,15 @@ public:
     {
         quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
 
+        // A damaged saved state is dropped: the program starts with the
+        // default settings rather than not at all.
+        if (settings->containsKey ("filterState") && ! SavedStateCheck::isReadable (settings->getValue ("filterState")))
+            settings->removeValue ("filterState");
+
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            appProperties.getUserSettings(),
+            settings.get(),
             false);
 
         mainWindow->setVisible (true);
@@ -52,7 +62,7 @@ public:
         // The window saves its position, the device set-up and the mute
         // switch as it goes; then everything is written out.
         mainWindow = nullptr;
-        appProperties.saveIfNeeded();
+        settings->saveIfNeeded();
         quitSignals = nullptr;
     }
 
@@ -78,7 +88,7 @@ public:
     }
 
 private:
-    juce::ApplicationProperties appProperties;
+    std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
 };
