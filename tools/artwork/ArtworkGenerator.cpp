@@ -6,6 +6,9 @@
 //   humbel-artwork --verify [folder]          check written images against the
 //                                             layout the editor relies on
 //
+// Every image is written twice: name.png in editor pixels and name_2x.png
+// with twice the pixels each way, the same picture for HiDPI screens.
+//
 // Everything is drawn with the framework's Graphics; the only external input
 // is the system's DejaVu fonts. Drawing is deterministic (fixed random seeds),
 // so re-running produces the same files.
@@ -143,6 +146,30 @@ Image newImage (int w, int h)
     return Image (Image::ARGB, w, h, true, SoftwareImageType());
 }
 
+// Every image is drawn at two densities: 1 (the editor's own pixels) and 2
+// (twice as many pixels each way for HiDPI screens). The drawing code works in
+// editor units; only pixel loops, blur radii and layer sizes see the density.
+constexpr std::array<int, 2> densities { 1, 2 };
+
+Image newImage (int w, int h, int density)
+{
+    return newImage (w * density, h * density);
+}
+
+// Lets g draw in editor units on an image of the given density.
+void useEditorUnits (Graphics& g, int density)
+{
+    if (density != 1)
+        g.addTransform (AffineTransform::scale ((float) density));
+}
+
+// Draws a layer of the same density as g's image, pixel for pixel, whatever
+// transform g has for editor units.
+void drawLayer (Graphics& g, const Image& layer, int density, bool alphaFromBrush = false)
+{
+    g.drawImageTransformed (layer, AffineTransform::scale (1.0f / (float) density), alphaFromBrush);
+}
+
 // Separable Gaussian blur on premultiplied ARGB (blurring premultiplied data
 // keeps the colour of semi-transparent edges right).
 Image blurred (const Image& src, float sigma)
@@ -204,14 +231,15 @@ Image blurred (const Image& src, float sigma)
 }
 
 // Draws a soft glow of the image's own shapes under it.
-void drawWithGlow (Graphics& g, const Image& shapes, float sigma, float glowOpacity, int passes = 1)
+// sigma is in editor units.
+void drawWithGlow (Graphics& g, const Image& shapes, int density, float sigma, float glowOpacity, int passes = 1)
 {
-    auto glow = blurred (shapes, sigma);
+    auto glow = blurred (shapes, sigma * (float) density);
     g.setOpacity (jmin (1.0f, glowOpacity));
     for (int i = 0; i < passes; ++i)
-        g.drawImageAt (glow, 0, 0);
+        drawLayer (g, glow, density);
     g.setOpacity (1.0f);
-    g.drawImageAt (shapes, 0, 0);
+    drawLayer (g, shapes, density);
 }
 
 // Makes every pixel whose column lies outside [x0, x1) fully transparent.
@@ -338,32 +366,40 @@ void drawGlassSheen (Graphics& g, float alpha)
     g.fillPath (sheen);
 }
 
-Image drawBackground()
+Image drawBackground (int density)
 {
-    Image img (Image::ARGB, editorW, editorH, true, SoftwareImageType());
+    auto img = newImage (editorW, editorH, density);
     Graphics g (img);
+    useEditorUnits (g, density);
 
-    // Anodised panel with a fine horizontal brush.
+    // Anodised panel with a fine horizontal brush. The grain is one field in
+    // editor pixels at both densities, so the brush marks are the same marks.
     g.setGradientFill (ColourGradient (Colour (0xff2e3035), 0.0f, 0.0f, Colour (0xff1a1b1e), 0.0f, (float) editorH, false));
     g.fillAll();
     {
         Random rng (0x48756d62);
-        Image::BitmapData bd (img, Image::BitmapData::readWrite);
         std::vector<float> rowNoise ((size_t) editorH);
         for (auto& n : rowNoise)
             n = rng.nextFloat() - 0.5f;
+        std::vector<float> grain ((size_t) (editorW * editorH));
         for (int y = 0; y < editorH; ++y)
         {
             float streak = 0.0f;
             for (int x = 0; x < editorW; ++x)
             {
                 streak = streak * 0.96f + (rng.nextFloat() - 0.5f) * 0.04f;
-                auto d = rowNoise[(size_t) y] * 5.0f + streak * 18.0f + (rng.nextFloat() - 0.5f) * 2.0f;
+                grain[(size_t) (y * editorW + x)] = rowNoise[(size_t) y] * 5.0f + streak * 18.0f + (rng.nextFloat() - 0.5f) * 2.0f;
+            }
+        }
+        Image::BitmapData bd (img, Image::BitmapData::readWrite);
+        for (int y = 0; y < img.getHeight(); ++y)
+            for (int x = 0; x < img.getWidth(); ++x)
+            {
+                auto d = grain[(size_t) ((y / density) * editorW + x / density)];
                 auto* p = reinterpret_cast<PixelARGB*> (bd.getPixelPointer (x, y));
                 auto adj = [d] (uint8 v) { return (uint8) jlimit (0, 255, roundToInt ((float) v + d)); };
                 p->setARGB (255, adj (p->getRed()), adj (p->getGreen()), adj (p->getBlue()));
             }
-        }
     }
     // Soft light from above.
     g.setGradientFill (ColourGradient (Colours::white.withAlpha (0.06f), centreX, -40.0f,
@@ -496,10 +532,11 @@ Image drawBackground()
 }
 
 //==============================================================================
-Image drawDisplayLit()
+Image drawDisplayLit (int density)
 {
-    auto img = newImage (283, 505);
+    auto img = newImage (283, 505, density);
     Graphics g (img);
+    useEditorUnits (g, density);
     g.reduceClipRegion (glass.toNearestInt());
 
     // Warm backlight, strongest at the foot where the columns start.
@@ -531,16 +568,17 @@ Image drawDisplayLit()
 
     // Channel legends and the ring track, lit.
     auto legend = fonts().make (fonts().bold, 10.0f, 0.1f);
-    auto legendImg = newImage (283, 505);
+    auto legendImg = newImage (283, 505, density);
     {
         Graphics lg (legendImg);
+        useEditorUnits (lg, density);
         drawLabel (lg, "L", legend, { 80.0f, 128.0f, 20.0f, 14.0f }, Justification::centredLeft, amber.withAlpha (0.85f));
         drawLabel (lg, "R", legend, { 250.0f, 128.0f, 20.0f, 14.0f }, Justification::centredRight, amber.withAlpha (0.85f));
         auto r5 = ringRadii (5);
         lg.setColour (orange.withAlpha (0.3f));
         lg.drawEllipse (Rectangle<float> (2 * r5.x, 2 * r5.y).withCentre ({ centreX, ringCentreY }), 1.0f);
     }
-    drawWithGlow (g, legendImg, 2.0f, 0.8f);
+    drawWithGlow (g, legendImg, density, 2.0f, 0.8f);
 
     // Glass sheen on top of the light.
     drawGlassSheen (g, 0.06f);
@@ -552,22 +590,26 @@ Image drawDisplayLit()
 // full width (to 175 +/- 100) so any clip around the centre line shows a
 // clean, evenly lit bar; the cores are brighter near the centre so a narrow
 // band looks hot and a wide one spreads out.
-Image drawLevelFrame (int frame, bool leftHalf)
+Image drawLevelFrame (int frame, bool leftHalf, int density)
 {
     const int top = levelTops[(size_t) (frame - 1)];
-    auto shapes = newImage (editorW, editorH);
+    auto shapes = newImage (editorW, editorH, density);
     {
+        // y and x are image pixels; rows and colours follow the editor row
+        // they lie in, the brightness falls off with the pixel centre's
+        // distance from the centre line.
         Image::BitmapData bd (shapes, Image::BitmapData::writeOnly);
-        for (int y = top; y < columnBottom; ++y)
+        for (int y = top * density; y < columnBottom * density; ++y)
         {
-            if (! isLedRow (y))
+            const int row = y / density;
+            if (! isLedRow (row))
                 continue;
-            auto c = columnColour (y);
+            auto c = columnColour (row);
             // the top row of a column is the hottest, like a peak segment
-            bool peak = y < top + 3;
-            for (int x = (int) centreX - maxHalfWidth; x < (int) centreX + maxHalfWidth; ++x)
+            bool peak = row < top + 3;
+            for (int x = ((int) centreX - maxHalfWidth) * density; x < ((int) centreX + maxHalfWidth) * density; ++x)
             {
-                auto d = std::abs ((float) x + 0.5f - centreX) / (float) maxHalfWidth;
+                auto d = std::abs (((float) x + 0.5f) / (float) density - centreX) / (float) maxHalfWidth;
                 auto intensity = 1.0f - 0.35f * d * d;
                 auto col = c.withMultipliedBrightness (intensity);
                 if (peak)
@@ -579,11 +621,11 @@ Image drawLevelFrame (int frame, bool leftHalf)
         }
     }
 
-    auto img = newImage (editorW, editorH);
+    auto img = newImage (editorW, editorH, density);
     {
         Graphics g (img);
         // The glow fills the dark row gaps and rises a little above the top.
-        auto glow = blurred (shapes, 2.5f);
+        auto glow = blurred (shapes, 2.5f * (float) density);
         g.setOpacity (0.9f);
         g.drawImageAt (glow, 0, 0);
         g.setOpacity (1.0f);
@@ -594,22 +636,23 @@ Image drawLevelFrame (int frame, bool leftHalf)
     // the editor clips it, so everything outside 175 +/- 100 and across the
     // centre line is removed; the foot is cut flat at the display's edge.
     if (leftHalf)
-        keepColumns (img, (int) centreX - maxHalfWidth, (int) centreX);
+        keepColumns (img, ((int) centreX - maxHalfWidth) * density, (int) centreX * density);
     else
-        keepColumns (img, (int) centreX, (int) centreX + maxHalfWidth);
-    applyMask (img, [] (int, int y) { return y < columnBottom ? 1.0f : 0.0f; });
+        keepColumns (img, (int) centreX * density, ((int) centreX + maxHalfWidth) * density);
+    applyMask (img, [density] (int, int y) { return y < columnBottom * density ? 1.0f : 0.0f; });
     return img;
 }
 
 //==============================================================================
-Image drawRingFrame (int frame, bool leftHalf)
+Image drawRingFrame (int frame, bool leftHalf, int density)
 {
     auto r = ringRadii (frame);
     auto area = Rectangle<float> (2 * r.x, 2 * r.y).withCentre ({ centreX, ringCentreY });
 
-    auto shapes = newImage (editorW, editorH);
+    auto shapes = newImage (editorW, editorH, density);
     {
         Graphics g (shapes);
+        useEditorUnits (g, density);
         // faint filled pool of light, then a bright rim
         g.setGradientFill (ColourGradient (orange.withAlpha (0.05f), centreX, ringCentreY,
                                            amber.withAlpha (0.35f), centreX + r.x, ringCentreY, true));
@@ -619,17 +662,18 @@ Image drawRingFrame (int frame, bool leftHalf)
         g.setColour (amberHot.withAlpha (0.9f));
         g.drawEllipse (area.reduced (1.0f), 1.0f);
     }
-    auto img = newImage (editorW, editorH);
+    auto img = newImage (editorW, editorH, density);
     {
         Graphics g (img);
-        drawWithGlow (g, shapes, 2.2f, 0.9f, 2);
+        useEditorUnits (g, density);
+        drawWithGlow (g, shapes, density, 2.2f, 0.9f, 2);
     }
     if (leftHalf)
-        keepColumns (img, 0, (int) centreX);
+        keepColumns (img, 0, (int) centreX * density);
     else
-        keepColumns (img, (int) centreX, editorW);
+        keepColumns (img, (int) centreX * density, editorW * density);
     // the glow stays on the glass, off the bezel below it
-    applyMask (img, [] (int, int y) { return (float) y < glass.getBottom() ? 1.0f : 0.0f; });
+    applyMask (img, [density] (int, int y) { return (float) y < glass.getBottom() * (float) density ? 1.0f : 0.0f; });
     return img;
 }
 
@@ -646,14 +690,15 @@ Path powerSymbol (Point<float> c, float radius)
     return p;
 }
 
-Image drawEnableButton()
+Image drawEnableButton (int density)
 {
-    auto img = newImage (44, 88);
+    auto img = newImage (44, 88, density);
     for (int state = 0; state < 2; ++state)
     {
         bool on = state == 1;
-        auto half = newImage (44, 44);
+        auto half = newImage (44, 44, density);
         Graphics g (half);
+        useEditorUnits (g, density);
         Point<float> c { 22.0f, 22.0f };
 
         // knob body with a machined face
@@ -671,9 +716,10 @@ Image drawEnableButton()
         PathStrokeType stroke (2.6f, PathStrokeType::curved, PathStrokeType::rounded);
         if (on)
         {
-            auto lit = newImage (44, 44);
+            auto lit = newImage (44, 44, density);
             {
                 Graphics lg (lit);
+                useEditorUnits (lg, density);
                 lg.setColour (amber);
                 lg.strokePath (symbol, stroke);
                 lg.setColour (amberHot);
@@ -682,7 +728,7 @@ Image drawEnableButton()
                 lg.setColour (orange.withAlpha (0.8f));
                 lg.drawEllipse (Rectangle<float> (35.5f, 35.5f).withCentre (c), 1.2f);
             }
-            drawWithGlow (g, lit, 2.0f, 1.0f, 2);
+            drawWithGlow (g, lit, density, 2.0f, 1.0f, 2);
         }
         else
         {
@@ -691,20 +737,21 @@ Image drawEnableButton()
             g.setColour (Colour (0xff7b7f86));
             g.strokePath (symbol, stroke);
         }
-        Graphics (img).drawImageAt (half, 0, state * 44);
+        Graphics (img).drawImageAt (half, 0, state * 44 * density);
     }
     return img;
 }
 
-Image drawModeButton (int w, const String& label)
+Image drawModeButton (int w, const String& label, int density)
 {
     constexpr int h = 19;
-    auto img = newImage (w, 2 * h);
+    auto img = newImage (w, 2 * h, density);
     for (int state = 0; state < 2; ++state)
     {
         bool on = state == 1;
-        auto half = newImage (w, h);
+        auto half = newImage (w, h, density);
         Graphics g (half);
+        useEditorUnits (g, density);
         auto key = Rectangle<float> ((float) w, (float) h).reduced (1.0f, 1.0f);
 
         g.setColour (Colours::black.withAlpha (0.8f));
@@ -721,16 +768,17 @@ Image drawModeButton (int w, const String& label)
         auto textArea = Rectangle<float> (key.getX() + 11.0f, key.getY(), key.getWidth() - 12.0f, key.getHeight());
         if (on)
         {
-            auto lit = newImage (w, h);
+            auto lit = newImage (w, h, density);
             {
                 Graphics lg (lit);
+                useEditorUnits (lg, density);
                 lg.setColour (amber);
                 lg.fillEllipse (Rectangle<float> (5.0f, 5.0f).withCentre (led));
                 lg.setColour (amberHot);
                 lg.fillEllipse (Rectangle<float> (2.0f, 2.0f).withCentre (led.translated (-0.4f, -0.4f)));
                 drawLabel (lg, label, font, textArea, Justification::centred, Colour (0xffffd9a0));
             }
-            drawWithGlow (g, lit, 1.6f, 0.9f);
+            drawWithGlow (g, lit, density, 1.6f, 0.9f);
         }
         else
         {
@@ -741,16 +789,17 @@ Image drawModeButton (int w, const String& label)
             drawLabel (g, label, font, textArea.translated (0.0f, -0.7f), Justification::centred, Colours::black.withAlpha (0.5f));
             drawLabel (g, label, font, textArea, Justification::centred, labelGrey);
         }
-        Graphics (img).drawImageAt (half, 0, state * h);
+        Graphics (img).drawImageAt (half, 0, state * h * density);
     }
     return img;
 }
 
 //==============================================================================
-Image drawLogo()
+Image drawLogo (int density)
 {
-    auto img = newImage (143, 47);
+    auto img = newImage (143, 47, density);
     Graphics g (img);
+    useEditorUnits (g, density);
 
     auto font = fonts().make (fonts().logo, 33.0f, -0.02f);
     GlyphArrangement ga;
@@ -774,9 +823,10 @@ Image drawLogo()
         }
     }
 
-    auto lit = newImage (143, 47);
+    auto lit = newImage (143, 47, density);
     {
         Graphics lg (lit);
+        useEditorUnits (lg, density);
         auto b = text.getBounds();
         lg.setGradientFill (ColourGradient (amberHot, 0.0f, b.getY(), orange, 0.0f, b.getBottom(), false));
         lg.fillPath (text);
@@ -786,7 +836,7 @@ Image drawLogo()
     // dark outline for contrast on the brushed panel, then a faint warm glow
     g.setColour (Colours::black.withAlpha (0.7f));
     g.strokePath (text, PathStrokeType (2.0f), AffineTransform::translation (0.0f, 1.0f));
-    drawWithGlow (g, lit, 2.0f, 0.45f);
+    drawWithGlow (g, lit, density, 2.0f, 0.45f);
     {
         Graphics::ScopedSaveState s (g);
         g.reduceClipRegion (text);
@@ -844,14 +894,15 @@ Path segmentPath (int segment, Rectangle<float> cell)
 // The segment cell inside a 13 x 20 digit frame.
 const Rectangle<float> digitCell { 2.6f, 3.0f, 7.8f, 14.0f };
 
-Image drawDigits()
+Image drawDigits (int density)
 {
-    auto img = newImage (digitW, digitH * 10);
+    auto img = newImage (digitW, digitH * 10, density);
     for (int d = 0; d < 10; ++d)
     {
-        auto lit = newImage (digitW, digitH);
+        auto lit = newImage (digitW, digitH, density);
         {
             Graphics g (lit);
+            useEditorUnits (g, density);
             g.setColour (Colour (0xfffff1dc));
             for (int s = 0; s < 7; ++s)
                 if (segmentMask[(size_t) d] & (1 << s))
@@ -859,34 +910,36 @@ Image drawDigits()
         }
         // white-hot segments over an orange halo, so they read as lit on the
         // dark readout window
-        auto warm = newImage (digitW, digitH);
+        auto warm = newImage (digitW, digitH, density);
         {
             Graphics g (warm);
-            auto halo = blurred (lit, 1.1f);
+            auto halo = blurred (lit, 1.1f * (float) density);
             g.setColour (orange);
             g.drawImageAt (halo, 0, 0, true);   // alpha from the halo, colour from the brush
             g.drawImageAt (halo, 0, 0, true);
             g.drawImageAt (lit, 0, 0);
         }
-        Graphics (img).drawImageAt (warm, 0, d * digitH);
+        Graphics (img).drawImageAt (warm, 0, d * digitH * density);
     }
     return img;
 }
 
 //==============================================================================
-Image drawSliderThumb()
+Image drawSliderThumb (int density)
 {
-    auto img = newImage (thumbW, thumbH);
+    auto img = newImage (thumbW, thumbH, density);
     Graphics g (img);
+    useEditorUnits (g, density);
     auto cap = capBounds;
 
     // cast shadow onto the panel
     {
-        auto shadow = newImage (thumbW, thumbH);
+        auto shadow = newImage (thumbW, thumbH, density);
         Graphics sg (shadow);
+        useEditorUnits (sg, density);
         sg.setColour (Colours::black.withAlpha (0.8f));
         sg.fillRoundedRectangle (cap.translated (1.0f, 3.0f), 5.0f);
-        g.drawImageAt (blurred (shadow, 2.5f), 0, 0);
+        drawLayer (g, blurred (shadow, 2.5f * (float) density), density);
     }
 
     // pointer towards the display
@@ -945,30 +998,43 @@ struct Artwork
 
     void generate()
     {
-        images["background.png"]     = drawBackground();
-        images["display_lit.png"]    = drawDisplayLit();
+        for (auto density : densities)
+            generate (density);
+    }
+
+    void generate (int density)
+    {
+        auto set = [&] (const String& name, Image img) { images[fileName (name, density)] = std::move (img); };
+        set ("background.png",  drawBackground (density));
+        set ("display_lit.png", drawDisplayLit (density));
         for (int k = 1; k <= 10; ++k)
         {
-            images[String::formatted ("level_left_%02d.png", k)]  = drawLevelFrame (k, true);
-            images[String::formatted ("level_right_%02d.png", k)] = drawLevelFrame (k, false);
+            set (String::formatted ("level_left_%02d.png", k),  drawLevelFrame (k, true, density));
+            set (String::formatted ("level_right_%02d.png", k), drawLevelFrame (k, false, density));
         }
         for (int k = 1; k <= 5; ++k)
         {
-            images[String::formatted ("ring_left_%d.png", k)]  = drawRingFrame (k, true);
-            images[String::formatted ("ring_right_%d.png", k)] = drawRingFrame (k, false);
+            set (String::formatted ("ring_left_%d.png", k),  drawRingFrame (k, true, density));
+            set (String::formatted ("ring_right_%d.png", k), drawRingFrame (k, false, density));
         }
-        images["button_enable.png"]   = drawEnableButton();
-        images["button_bass_off.png"] = drawModeButton (69, "BASS OFF");
-        images["button_bass_on.png"]  = drawModeButton (70, "BASS ON");
-        images["button_boost.png"]    = drawModeButton (69, "BOOST");
-        images["logo.png"]            = drawLogo();
-        images["slider_thumb.png"]    = drawSliderThumb();
-        images["digits.png"]          = drawDigits();
+        set ("button_enable.png",   drawEnableButton (density));
+        set ("button_bass_off.png", drawModeButton (69, "BASS OFF", density));
+        set ("button_bass_on.png",  drawModeButton (70, "BASS ON", density));
+        set ("button_boost.png",    drawModeButton (69, "BOOST", density));
+        set ("logo.png",            drawLogo (density));
+        set ("slider_thumb.png",    drawSliderThumb (density));
+        set ("digits.png",          drawDigits (density));
+    }
+
+    // "background.png" at density 2 is "background_2x.png".
+    static String fileName (const String& name, int density)
+    {
+        return density == 1 ? name : name.dropLastCharacters (4) + "_" + String (density) + "x.png";
     }
 
     bool load (const File& dir)
     {
-        for (auto name : fileNames())
+        for (auto name : allFileNames())
         {
             auto img = ImageFileFormat::loadFrom (dir.getChildFile (name));
             if (! img.isValid())
@@ -1009,6 +1075,15 @@ struct Artwork
         for (int k = 1; k <= 5; ++k)
             names.add (String::formatted ("ring_left_%d.png", k)), names.add (String::formatted ("ring_right_%d.png", k));
         return names;
+    }
+
+    static StringArray allFileNames()
+    {
+        StringArray all;
+        for (auto density : densities)
+            for (auto& name : fileNames())
+                all.add (fileName (name, density));
+        return all;
     }
 
     const Image& operator[] (const String& name) const { return images.at (name); }
@@ -1091,12 +1166,14 @@ Image composeSheet (const Artwork& art)
 }
 
 //==============================================================================
-// Checks the properties the editor's drawing relies on; returns the number of
-// problems found.
-int verify (const Artwork& art)
+// Checks the properties the editor's drawing relies on, on the images of one
+// density (every position scales with it); returns the number of problems found.
+int verify (const Artwork& art, int density)
 {
+    const int s = density;
     int problems = 0;
-    auto fail = [&problems] (const String& what) { ++problems; std::cerr << "FAIL: " << what << "\n"; };
+    auto fail = [&problems, s] (const String& what) { ++problems; std::cerr << "FAIL (" << s << "x): " << what << "\n"; };
+    auto image = [&art, s] (const String& name) -> const Image& { return art[Artwork::fileName (name, s)]; };
 
     auto alphaAt = [] (const Image& img, int x, int y) { return img.getPixelAt (x, y).getAlpha(); };
     // bounding box of pixels with alpha above a threshold
@@ -1122,29 +1199,29 @@ int verify (const Artwork& art)
         { "logo.png", { 143, 47 } }, { "slider_thumb.png", { 350, 130 } }, { "digits.png", { 13, 200 } } };
     for (auto& name : Artwork::fileNames())
     {
-        auto& img = art[name];
-        auto expected = sizes.count (name) ? sizes.at (name) : Point<int> (350, 572);
+        auto& img = image (name);
+        auto expected = (sizes.count (name) ? sizes.at (name) : Point<int> (350, 572)) * s;
         if (img.getWidth() != expected.x || img.getHeight() != expected.y)
-            fail (name + " has size " + String (img.getWidth()) + "x" + String (img.getHeight()));
+            fail (Artwork::fileName (name, s) + " has size " + String (img.getWidth()) + "x" + String (img.getHeight()));
     }
     if (problems > 0)
         return problems;
 
     {
-        auto& bg = art["background.png"];
+        auto& bg = image ("background.png");
         for (int y = 0; y < bg.getHeight(); ++y)
             for (int x = 0; x < bg.getWidth(); ++x)
                 if (alphaAt (bg, x, y) != 255)
                 {
-                    fail ("background.png is not opaque at " + String (x) + "," + String (y));
+                    fail ("background is not opaque at " + String (x) + "," + String (y));
                     y = bg.getHeight();
                     break;
                 }
     }
     {
-        auto b = opaqueBounds (art["display_lit.png"], 0);
-        if (b.getX() < 70 || b.getRight() > 279 || b.getY() < 120 || b.getBottom() > 494)
-            fail ("display_lit.png draws outside the glass: " + b.toString());
+        auto b = opaqueBounds (image ("display_lit.png"), 0);
+        if (b.getX() < 70 * s || b.getRight() > 279 * s || b.getY() < 120 * s || b.getBottom() > 494 * s)
+            fail ("display_lit draws outside the glass: " + b.toString());
     }
 
     for (int k = 1; k <= 10; ++k)
@@ -1153,23 +1230,23 @@ int verify (const Artwork& art)
         for (bool left : { true, false })
         {
             auto name = String::formatted (left ? "level_left_%02d.png" : "level_right_%02d.png", k);
-            auto& img = art[name];
+            auto& img = image (name);
             auto b = opaqueBounds (img, 0);
             // The editor clips the left frame to x >= 175 - X and the right one to
             // x < 175 + X; content across the centre line would always show.
-            if (left ? b.getRight() > 175 : b.getX() < 175)
+            if (left ? b.getRight() > 175 * s : b.getX() < 175 * s)
                 fail (name + " crosses the centre line: " + b.toString());
-            if (left ? b.getX() < 75 : b.getRight() > 275)
+            if (left ? b.getX() < 75 * s : b.getRight() > 275 * s)
                 fail (name + " is wider than the widest band: " + b.toString());
             auto lit = opaqueBounds (img, 200);
-            if (! near (lit.getY(), top, 2) || ! near (lit.getBottom(), columnBottom, 2))
-                fail (name + " is lit over " + lit.toString() + ", expected y " + String (top) + ".." + String (columnBottom));
+            if (! near (lit.getY(), top * s, 2 * s) || ! near (lit.getBottom(), columnBottom * s, 2 * s))
+                fail (name + " is lit over " + lit.toString() + ", expected y " + String (top * s) + ".." + String (columnBottom * s));
             // the band must be lit right at the centre and out to 100 px, so any
             // clip width 12..100 shows a lit bar
             for (int dx : { 1, 12, 61, 100 })
             {
                 int x = left ? 175 - dx : 174 + dx;
-                if (alphaAt (img, x, columnBottom - 2) < 200)
+                if (alphaAt (img, x * s, (columnBottom - 2) * s) < 200)
                     fail (name + " is not lit at x " + String (x));
             }
         }
@@ -1181,15 +1258,15 @@ int verify (const Artwork& art)
         for (bool left : { true, false })
         {
             auto name = String::formatted (left ? "ring_left_%d.png" : "ring_right_%d.png", k);
-            auto b = opaqueBounds (art[name], 30);
-            if (left ? b.getRight() != 175 : b.getX() != 175)
+            auto b = opaqueBounds (image (name), 30);
+            if (left ? b.getRight() != 175 * s : b.getX() != 175 * s)
                 fail (name + " does not meet the centre line: " + b.toString());
             auto outer = left ? b.getX() : b.getRight();
-            auto expectedOuter = left ? roundToInt (centreX - r.x) : roundToInt (centreX + r.x);
-            if (! near (outer, expectedOuter, 5) || ! near (b.getY(), roundToInt (ringCentreY - r.y), 5)
-                || ! near (b.getBottom(), roundToInt (ringCentreY + r.y), 5))
+            auto expectedOuter = roundToInt ((left ? centreX - r.x : centreX + r.x) * (float) s);
+            if (! near (outer, expectedOuter, 5 * s) || ! near (b.getY(), roundToInt ((ringCentreY - r.y) * (float) s), 5 * s)
+                || ! near (b.getBottom(), roundToInt ((ringCentreY + r.y) * (float) s), 5 * s))
                 fail (name + " spans " + b.toString());
-            if (opaqueBounds (art[name], 0).getBottom() > (int) glass.getBottom())
+            if (opaqueBounds (image (name), 0).getBottom() > (int) glass.getBottom() * s)
                 fail (name + " reaches below the display");
         }
     }
@@ -1198,62 +1275,152 @@ int verify (const Artwork& art)
     // would not show), and both must carry content.
     for (auto name : { "button_enable.png", "button_bass_off.png", "button_bass_on.png", "button_boost.png" })
     {
-        auto& img = art[name];
+        auto& img = image (name);
         auto h = img.getHeight() / 2;
         int differing = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < img.getWidth(); ++x)
                 if (img.getPixelAt (x, y) != img.getPixelAt (x, y + h))
                     ++differing;
-        if (differing < 20)
+        if (differing < 20 * s * s)
             fail (String (name) + ": off and on halves look the same");
     }
 
     // Digits: ten distinct frames, each confined to its own 13 x 20 slot.
     {
-        auto& d = art["digits.png"];
+        auto& d = image ("digits.png");
+        const int w = digitW * s, h = digitH * s;
         std::vector<uint64> hashes;
         for (int k = 0; k < 10; ++k)
         {
-            uint64 h = 1469598103934665603ull;
+            uint64 hash = 1469598103934665603ull;
             int lit = 0;
-            for (int y = k * digitH; y < (k + 1) * digitH; ++y)
-                for (int x = 0; x < digitW; ++x)
+            for (int y = k * h; y < (k + 1) * h; ++y)
+                for (int x = 0; x < w; ++x)
                 {
                     auto a = alphaAt (d, x, y);
                     lit += a > 200 ? 1 : 0;
-                    h = (h ^ (uint64) (a > 128)) * 1099511628211ull;
+                    hash = (hash ^ (uint64) (a > 128)) * 1099511628211ull;
                 }
-            if (lit < 10)
+            if (lit < 10 * s * s)
                 fail ("digit frame " + String (k) + " is nearly empty");
             // the outer rows stay clear so neighbouring frames never bleed in
-            for (int x = 0; x < digitW; ++x)
-                if (alphaAt (d, x, k * digitH) > 50 || alphaAt (d, x, (k + 1) * digitH - 1) > 50)
+            for (int x = 0; x < w; ++x)
+                if (alphaAt (d, x, k * h) > 50 || alphaAt (d, x, (k + 1) * h - 1) > 50)
                 {
                     fail ("digit frame " + String (k) + " touches its slot's edge");
                     break;
                 }
-            if (std::find (hashes.begin(), hashes.end(), h) != hashes.end())
+            if (std::find (hashes.begin(), hashes.end(), hash) != hashes.end())
                 fail ("digit frame " + String (k) + " duplicates another");
-            hashes.push_back (h);
+            hashes.push_back (hash);
         }
     }
 
     // Handle: mostly transparent, opaque behind the readout so the digits sit on it.
     {
-        auto& t = art["slider_thumb.png"];
-        for (int x = digitX0; x < digitX0 + 3 * digitW; x += 4)
-            if (alphaAt (t, x, digitTopInThumb + digitH / 2) != 255)
-                fail ("slider_thumb.png is not opaque under the readout at x " + String (x));
-        if (alphaAt (t, 175, 29) != 0 || alphaAt (t, 100, 29) != 0 || alphaAt (t, 300, 100) != 0)
-            fail ("slider_thumb.png covers the display");
+        auto& t = image ("slider_thumb.png");
+        for (int x = digitX0 * s; x < (digitX0 + 3 * digitW) * s; x += 2)
+            if (alphaAt (t, x, (digitTopInThumb + digitH / 2) * s) != 255)
+                fail ("slider_thumb is not opaque under the readout at x " + String (x));
+        if (alphaAt (t, 175 * s, 29 * s) != 0 || alphaAt (t, 100 * s, 29 * s) != 0 || alphaAt (t, 300 * s, 100 * s) != 0)
+            fail ("slider_thumb covers the display");
     }
 
     {
-        auto b = opaqueBounds (art["logo.png"], 0);
-        if (b.isEmpty() || b.getWidth() < 100)
-            fail ("logo.png is empty or too small: " + b.toString());
+        auto b = opaqueBounds (image ("logo.png"), 0);
+        if (b.isEmpty() || b.getWidth() < 100 * s)
+            fail ("logo is empty or too small: " + b.toString());
     }
+    return problems;
+}
+
+//==============================================================================
+// A 2x image is the 1x picture drawn with twice the pixels each way, so its
+// 2 x 2 blocks averaged must give back the 1x image. Two things keep them from
+// matching exactly: where two shapes share an edge, the 1x drawing blends
+// their partial coverages as if they were independent while the 2x one
+// resolves the edge (single pixels up to about 40 levels off, under 1 % of
+// them), and the 8-bit rounding of blurred glows (a mean up to about 1.3
+// levels in the small digit halos). The limits are about 1.5 times those;
+// a glow drawn with its 1x radius at 2x already breaks them. Prints the
+// figures of each image so drifts are visible before they fail.
+// The figures are taken over the pixels that carry something in either
+// picture, so a small lit shape on a large transparent frame counts as much
+// as a full panel.
+struct Reduction
+{
+    double meanDifference = 0.0;    // per channel, 0..255
+    double farFraction = 0.0;       // fraction of pixels with a channel off by more than farLevels
+    int maxDifference = 0;
+};
+
+constexpr int farLevels = 24;
+constexpr double maxMeanDifference = 2.0, maxFarFraction = 0.015;
+
+Reduction compareReduced (const Image& big, const Image& small, int density)
+{
+    Reduction r;
+    const Image::BitmapData b (big, Image::BitmapData::readOnly), sm (small, Image::BitmapData::readOnly);
+    const int n = density * density;
+    std::int64_t sum = 0, far = 0, content = 0;
+    for (int y = 0; y < small.getHeight(); ++y)
+        for (int x = 0; x < small.getWidth(); ++x)
+        {
+            int acc[4] = {};
+            for (int dy = 0; dy < density; ++dy)
+                for (int dx = 0; dx < density; ++dx)
+                {
+                    auto* p = reinterpret_cast<const PixelARGB*> (b.getPixelPointer (x * density + dx, y * density + dy));
+                    acc[0] += p->getAlpha(); acc[1] += p->getRed(); acc[2] += p->getGreen(); acc[3] += p->getBlue();
+                }
+            auto* q = reinterpret_cast<const PixelARGB*> (sm.getPixelPointer (x, y));
+            const int ref[4] = { q->getAlpha(), q->getRed(), q->getGreen(), q->getBlue() };
+            if (acc[0] == 0 && ref[0] == 0)
+                continue;
+            ++content;
+            int worst = 0;
+            for (int c = 0; c < 4; ++c)
+            {
+                auto d = std::abs ((acc[c] + n / 2) / n - ref[c]);
+                sum += d;
+                worst = jmax (worst, d);
+            }
+            far += worst > farLevels ? 1 : 0;
+            r.maxDifference = jmax (r.maxDifference, worst);
+        }
+    const auto pixels = (double) jmax ((std::int64_t) 1, content);
+    r.meanDifference = (double) sum / (4.0 * pixels);
+    r.farFraction = (double) far / pixels;
+    return r;
+}
+
+int verifyReductions (const Artwork& art, int density)
+{
+    int problems = 0;
+    for (auto& name : Artwork::fileNames())
+    {
+        auto r = compareReduced (art[Artwork::fileName (name, density)], art[name], density);
+        std::cout << Artwork::fileName (name, density) << " reduced: mean " << String (r.meanDifference, 3)
+                  << ", over " << farLevels << ": " << String (r.farFraction * 100.0, 3) << " %, max " << r.maxDifference << "\n";
+        if (r.meanDifference > maxMeanDifference || r.farFraction > maxFarFraction)
+        {
+            ++problems;
+            std::cerr << "FAIL: " << Artwork::fileName (name, density) << " reduced is not the 1x picture\n";
+        }
+    }
+    return problems;
+}
+
+int verify (const Artwork& art)
+{
+    int problems = 0;
+    for (auto density : densities)
+        problems += verify (art, density);
+    if (problems == 0)
+        for (auto density : densities)
+            if (density != 1)
+                problems += verifyReductions (art, density);
     return problems;
 }
 } // namespace
@@ -1284,7 +1451,7 @@ int main (int argc, char** argv)
         if (args.size() != 2 && args.size() != 3)
             return usage();
         Artwork art;
-        art.generate();
+        art.generate (1);
         auto picture = args[0] == "--preview" ? compose (art, EditorState()) : composeSheet (art);
         // optional pixel zoom, for judging details
         if (auto zoom = args[2].getIntValue(); zoom > 1)
