@@ -248,8 +248,8 @@ TEST_F (ScaleFixture, AtOneAndAHalfTheCompositionIsTheEnlargedArtworkReduced)
         const double toEnlarged = meanDifference (picture, fromEnlarged), toSmall = meanDifference (picture, fromSmall);
         EXPECT_LT (toEnlarged, 0.5 * toSmall) << toEnlarged << " against " << toSmall;
 
-        // The display and the logo are where the artwork has fine edges.
-        for (const auto area : { juce::Rectangle<int> (110, 220, 300, 480), juce::Rectangle<int> (277, 16, 215, 71) })
+        // The logo and the lettering of the enable button have the finest edges.
+        for (const auto area : { juce::Rectangle<int> (277, 16, 215, 71), juce::Rectangle<int> (18, 15, 66, 66) })
         {
             const double sharp = edgeEnergy (fromEnlarged, area), soft = edgeEnergy (fromSmall, area);
             EXPECT_GT (edgeEnergy (picture, area), soft + 0.5 * (sharp - soft)) << area.toString();
@@ -312,6 +312,7 @@ TEST (ScaledLookAndFeel, HandleAndReadoutComeFromTheEnlargedImages)
     slider.setRange (0.0, 1.0, 0.001);
     slider.setBounds (0, 0, 350, 448);
     slider.setValue (0.5, juce::dontSendNotification);   // "50"
+    slider.setLookAndFeel (&laf);
 
     const auto thumb1 = Artwork::get()->sliderThumbImage;
     const auto thumb2 = embedded ("slider_thumb", "_2x");
@@ -341,6 +342,7 @@ TEST (ScaledLookAndFeel, HandleAndReadoutComeFromTheEnlargedImages)
     }
 
     EXPECT_TRUE (identical (image, expected)) << "handle and both digits, one image pixel per device pixel";
+    slider.setLookAndFeel (nullptr);
 }
 
 TEST_F (ScaleFixture, ZoomChosenInTheMenuOutlivesTheWindow)
