@@ -8,7 +8,7 @@ packages=(
     juce-modules-source juce-tools
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     libebur128-dev sox
-    xvfb xauth imagemagick fonts-ipafont-gothic fonts-droid-fallback fonts-dejavu-core
+    xvfb xauth x11-utils libx11-dev imagemagick fonts-ipafont-gothic fonts-droid-fallback fonts-dejavu-core
     util-linux iproute2
 )
 
