@@ -436,22 +436,52 @@ void HumbelAudioProcessorEditor::drawBG()
         backBuffer = juce::Image (juce::Image::ARGB, width, height, true);
 
     juce::Graphics g (backBuffer);
+    const bool enabled = isOn (processor.enableParam);
+    const juce::Rectangle<int> window (0, 0, editorWidth * k, editorHeight * k);
+
+    // The first layers: the panel, and the lit display while on.
+    auto drawBase = [&] (juce::Graphics& target, bool lit)
+    {
+        const auto& background = art.backgroundImage;
+        target.drawImage (background, 0, 0, editorWidth * k, editorHeight * k, 0, 0, background.getWidth(), background.getHeight());
+
+        if (lit)
+            art.displayLitImage.draw (target, window);
+    };
+
+    const auto toDevice = juce::AffineTransform::scale (compositionScale / (float) k);
 
     if (compositionScale != (float) k)
     {
-        g.addTransform (juce::AffineTransform::scale (compositionScale / (float) k));
+        // Resampling costs most of a composition at such a scale; the first
+        // layers never change, so they are resampled once per scale (the
+        // same operations on the same empty picture give the same pixels).
+        if (resampledBaseScale != compositionScale)
+            resampledBase[0] = resampledBase[1] = {};
+        resampledBaseScale = compositionScale;
+        auto& base = resampledBase[enabled ? 1 : 0];
+
+        if (! base.isValid())
+        {
+            base = juce::Image (juce::Image::ARGB, width, height, true);
+            juce::Graphics r (base);
+            r.addTransform (toDevice);
+            r.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            drawBase (r, enabled);
+        }
+
+        g.drawImageAt (base, 0, 0);
+        g.addTransform (toDevice);
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     }
-
-    const juce::Rectangle<int> window (0, 0, editorWidth * k, editorHeight * k);
-
-    const auto& background = art.backgroundImage;
-    g.drawImage (background, 0, 0, editorWidth * k, editorHeight * k, 0, 0, background.getWidth(), background.getHeight());
-
-    if (isOn (processor.enableParam))
+    else
     {
-        art.displayLitImage.draw (g, window);
+        resampledBase[0] = resampledBase[1] = {};
+        drawBase (g, enabled);
+    }
 
+    if (enabled)
+    {
         const int halfWidth = MeterMappings::columnHalfWidth (processor.numOfFats.load (std::memory_order_relaxed)) * k;
         const int centre = editorWidth / 2 * k;
 

@@ -104,5 +104,10 @@ private:
     float hostScale = 1.0f;
     int zoomPercent = 100;
 
+    // The first layers (panel; panel and lit display) at a scale that is not
+    // the artwork's own, such as 1.5, kept while the composition stays at it.
+    juce::Image resampledBase[2];
+    float resampledBaseScale = 0.0f;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HumbelAudioProcessorEditor)
 };

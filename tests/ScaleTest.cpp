@@ -237,7 +237,7 @@ TEST_F (ScaleFixture, AtOneAndAHalfTheCompositionIsTheEnlargedArtworkReduced)
 {
     open();
 
-    for (const auto& st : { states[1], states[2] })
+    for (const auto& st : { states[1], states[4], states[2] })   // on, off, on again: the cached first layers follow
     {
         setState (st);
         const auto picture = composeAt (1.5f);
