@@ -10,7 +10,7 @@ juce::File configFolder()
 {
     const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
 
-    // The base directory specification ignores relative paths.
+    // A relative XDG_CONFIG_HOME is invalid and ignored, as XDG asks.
     if (juce::File::isAbsolutePath (xdg))
         return juce::File (xdg);
 
