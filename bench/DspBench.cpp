@@ -325,6 +325,24 @@ void printEditorCosts()
             editor->artwork->levelFrame (left, f), editor->artwork->ringFrame (left, (f + 1) / 2);
     std::printf ("artwork held by the open windows, all decoded:    %8.1f MB\n",
                  (double) editor->artwork->pixelBytes() / (1024.0 * 1024.0));
+
+    // The same composition on enlarged screens: at 2 from the enlarged
+    // artwork pixel for pixel, at 1.5 from it resampled.
+    for (const float scale : { 1.0f, 1.5f, 2.0f })
+    {
+        editor->compositionScale = scale;
+        editor->drawBG();   // the first at a scale decodes what it needs
+        const double t = bestSeconds ([&] { for (int i = 0; i < runs; ++i) editor->drawBG(); }, 5) / runs;
+        std::printf ("composition at scale %.1f (%4d x %4d):          %8.1f us\n", (double) scale,
+                     editor->backBuffer.getWidth(), editor->backBuffer.getHeight(), t * 1e6);
+    }
+
+    const auto& enlarged = editor->artwork->forScale (2.0f);
+    for (int f = 1; f <= 10; ++f)
+        for (bool left : { true, false })
+            enlarged.levelFrame (left, f), enlarged.ringFrame (left, (f + 1) / 2);
+    std::printf ("enlarged artwork (density %d), all decoded:        %8.1f MB\n", enlarged.density,
+                 (double) enlarged.pixelBytes() / (1024.0 * 1024.0));
     editor.reset();
 }
 

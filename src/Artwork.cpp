@@ -59,8 +59,37 @@ Artwork::Overlay crop (const juce::Image& full)
     return { part, r.getPosition() };
 }
 
-#define HUMBEL_IMAGE(name) decode (HumbelArtworkData::name, HumbelArtworkData::name##Size)
-#define HUMBEL_OVERLAY(name) crop (HUMBEL_IMAGE (name))
+// The embedded PNG data of an image by its file's base name; nullptr when
+// the plug-in carries no such image.
+const char* dataNamed (const juce::String& base, const char* suffix, int& size)
+{
+    size = 0;
+    return HumbelArtworkData::getNamedResource ((base + suffix + "_png").toRawUTF8(), size);
+}
+
+juce::Image decodeNamed (const juce::String& base, const char* suffix)
+{
+    int size = 0;
+    const char* data = dataNamed (base, suffix, size);
+    return data != nullptr ? decode (data, size) : juce::Image();
+}
+
+// Whether every image of the set with this suffix is embedded.
+bool setIsEmbedded (const char* suffix)
+{
+    juce::StringArray names { "background", "display_lit", "button_enable", "button_bass_off", "button_bass_on",
+                              "button_boost", "logo", "slider_thumb", "digits" };
+    for (int f = 1; f <= 10; ++f)
+        names.addArray ({ "level_left_" + juce::String (f).paddedLeft ('0', 2), "level_right_" + juce::String (f).paddedLeft ('0', 2) });
+    for (int f = 1; f <= 5; ++f)
+        names.addArray ({ "ring_left_" + juce::String (f), "ring_right_" + juce::String (f) });
+
+    int size = 0;
+    for (const auto& n : names)
+        if (dataNamed (n, suffix, size) == nullptr)
+            return false;
+    return true;
+}
 
 size_t bytesOf (const juce::Image& image)
 {
@@ -87,23 +116,23 @@ void Artwork::Overlay::draw (juce::Graphics& g, juce::Rectangle<int> area) const
                      r.getX() - origin.x, r.getY() - origin.y, r.getWidth(), r.getHeight());
 }
 
-Artwork::Artwork()
-    : backgroundImage (HUMBEL_IMAGE (background_png)),
-      displayLitImage (HUMBEL_OVERLAY (display_lit_png)),
-      enableButtonImage (HUMBEL_IMAGE (button_enable_png)),
-      bassOffButtonImage (HUMBEL_IMAGE (button_bass_off_png)),
-      bassOnButtonImage (HUMBEL_IMAGE (button_bass_on_png)),
-      boostButtonImage (HUMBEL_IMAGE (button_boost_png)),
-      logoImage (HUMBEL_IMAGE (logo_png)),
-      sliderThumbImage (HUMBEL_IMAGE (slider_thumb_png)),
-      digitStripImage (HUMBEL_IMAGE (digits_png))
+Artwork::Artwork (int d, const char* suffix)
+    : density (d),
+      backgroundImage (decodeNamed ("background", suffix)),
+      displayLitImage (crop (decodeNamed ("display_lit", suffix))),
+      enableButtonImage (decodeNamed ("button_enable", suffix)),
+      bassOffButtonImage (decodeNamed ("button_bass_off", suffix)),
+      bassOnButtonImage (decodeNamed ("button_bass_on", suffix)),
+      boostButtonImage (decodeNamed ("button_boost", suffix)),
+      logoImage (decodeNamed ("logo", suffix)),
+      sliderThumbImage (decodeNamed ("slider_thumb", suffix)),
+      digitStripImage (decodeNamed ("digits", suffix))
 {
-    auto frames = [] (auto& slots, const char* prefix, int digits)
+    auto frames = [suffix] (auto& slots, const char* prefix, int digits)
     {
         for (size_t i = 0; i < slots.size(); ++i)
         {
-            const auto name = prefix + juce::String ((int) i + 1).paddedLeft ('0', digits) + "_png";
-            slots[i].data = HumbelArtworkData::getNamedResource (name.toRawUTF8(), slots[i].size);
+            slots[i].data = dataNamed (prefix + juce::String ((int) i + 1).paddedLeft ('0', digits), suffix, slots[i].size);
             jassert (slots[i].data != nullptr);
         }
     };
@@ -122,9 +151,6 @@ const Artwork::Overlay& Artwork::Frame::get() const
     return *overlay;
 }
 
-#undef HUMBEL_OVERLAY
-#undef HUMBEL_IMAGE
-
 std::shared_ptr<const Artwork> Artwork::get()
 {
     // Only a weak reference is static: the images go with the last user.
@@ -136,11 +162,29 @@ std::shared_ptr<const Artwork> Artwork::get()
 
     if (artwork == nullptr)
     {
-        artwork = std::shared_ptr<const Artwork> (new Artwork());
+        artwork = std::shared_ptr<const Artwork> (new Artwork (1, ""));
         shared = artwork;
     }
 
     return artwork;
+}
+
+const Artwork& Artwork::forScale (float scale) const
+{
+    if (scale <= 1.0f || density != 1 || enlargedMissing)
+        return *this;
+
+    if (enlarged == nullptr)
+    {
+        // A plug-in built without the enlarged images draws from these.
+        enlargedMissing = ! setIsEmbedded ("_2x");
+        if (enlargedMissing)
+            return *this;
+
+        enlarged.reset (new Artwork (2, "_2x"));
+    }
+
+    return *enlarged;
 }
 
 const Artwork::Overlay* Artwork::levelFrame (bool left, int frame) const

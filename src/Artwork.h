@@ -16,6 +16,10 @@
 // a fraction of the memory and time. The 30 meter frames are decoded when
 // first drawn (once each), which keeps the window's opening quick.
 //
+// Every image also exists at twice the size for screens that show the window
+// enlarged. That second set is a second Artwork of density 2, made when a
+// scale above 1 is first asked for: at scale 1 it costs nothing.
+//
 // Message thread only.
 class Artwork
 {
@@ -37,12 +41,24 @@ public:
     // The shared instance, decoded on first use. Message thread.
     static std::shared_ptr<const Artwork> get();
 
+    // The set to draw from at a device scale (device pixels per window unit):
+    // this one up to 1, the set of density 2 above (made on first use; this
+    // one again if the plug-in carries no such set).
+    const Artwork& forScale (float scale) const;
+
+    // Image pixels per window unit: 1, or 2 for the enlarged set. Positions
+    // and sizes in this set's images are window units times the density.
+    const int density;
+
+    // Whether the enlarged set has been made.
+    bool hasEnlargedSet() const { return enlarged != nullptr; }
+
     // Frames 1..10 (level) and 1..5 (ring), decoded on first use; nullptr for
     // any other number.
     const Overlay* levelFrame (bool left, int frame) const;
     const Overlay* ringFrame (bool left, int frame) const;
 
-    // Decoded pixels held so far, in bytes.
+    // Decoded pixels held so far by this set, in bytes.
     size_t pixelBytes() const;
 
     juce::Image backgroundImage;        // 350 x 572, opaque: the unlit panel
@@ -59,7 +75,8 @@ public:
     Artwork& operator= (const Artwork&) = delete;
 
 private:
-    Artwork();
+    // suffix follows the image's name in the embedded data ("" or "_2x").
+    Artwork (int density, const char* suffix);
 
     // A meter frame: its PNG data, and the cropped overlay once decoded.
     struct Frame
@@ -73,4 +90,7 @@ private:
 
     std::array<Frame, 10> leftLevelFrames, rightLevelFrames;   // from 350 x 572
     std::array<Frame, 5> leftRingFrames, rightRingFrames;      // from 350 x 572
+
+    mutable std::unique_ptr<const Artwork> enlarged;
+    mutable bool enlargedMissing = false;
 };

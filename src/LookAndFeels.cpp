@@ -1,7 +1,25 @@
 #include "LookAndFeels.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+
+namespace
+{
+// The artwork for the device scale g draws at. Where that scale is not the
+// set's own density, the images are resampled smoothly rather than by
+// dropping or doubling pixels.
+const Artwork& artworkFor (juce::Graphics& g, const Artwork& oneToOne)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto& art = oneToOne.forScale (scale);
+
+    if (std::abs (scale - (float) art.density) > 0.01f)
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    return art;
+}
+}
 
 void setupSquareLookAndFeelColours (juce::LookAndFeel& laf)
 {
@@ -40,6 +58,10 @@ void CustomLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int x, int y, 
         return;
     }
 
+    // Sizes and places are in window units, from the images of density 1;
+    // the pixels come from the set made for the device scale.
+    const auto& art = artworkFor (g, *artwork);
+    const int k = art.density;
     const auto& thumb = artwork->sliderThumbImage;
     const auto half = (float) (thumb.getHeight() / 2);
 
@@ -50,8 +72,8 @@ void CustomLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int x, int y, 
     const float b = r + maxSliderPos;
     const float p = (a / b) * sliderPos;
 
-    g.drawImage (thumb, 0, (int) (p - r), thumb.getWidth(), thumb.getHeight(),
-                 0, 0, thumb.getWidth(), thumb.getHeight());
+    g.drawImage (art.sliderThumbImage, 0, (int) (p - r), thumb.getWidth(), thumb.getHeight(),
+                 0, 0, thumb.getWidth() * k, thumb.getHeight() * k);
 
     if (! effectEnabled)
         return;
@@ -74,7 +96,7 @@ void CustomLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int x, int y, 
         const int fh = strip.getHeight() / 10;
         const char ch = text[i];
         const int frame = (ch >= '1' && ch <= '9') ? ch - '0' : 0;
-        g.drawImage (strip, digitX, digitY, w, fh, 0, frame * fh, w, fh);
+        g.drawImage (art.digitStripImage, digitX, digitY, w, fh, 0, frame * fh * k, w * k, fh * k);
     }
 }
 

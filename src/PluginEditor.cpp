@@ -2,6 +2,7 @@
 
 #include "MeterMappings.h"
 #include "PreferredLanguage.h"
+#include "UserSettings.h"
 
 #include <cmath>
 #include <limits>
@@ -38,6 +39,43 @@ void drawStrip (juce::Graphics& g, const juce::Image& strip, int x, int y, bool 
     const int w = strip.getWidth(), h = strip.getHeight() / 2;
     g.drawImage (strip, x, y, w, h, 0, on ? h : 0, w, h);
 }
+
+// The device scale a paint goes to, in hundredths (so that 1.4999999 is 1.5),
+// from 1 (the picture is never composed smaller than the artwork) to 4.
+float deviceScaleOf (juce::Graphics& g)
+{
+    const auto s = g.getInternalContext().getPhysicalPixelScaleFactor();
+    return juce::jlimit (1.0f, 4.0f, std::round (s * 100.0f) / 100.0f);
+}
+
+// The slider, except that a right click opens the window's menu instead of
+// moving the handle.
+struct MainSlider : juce::Slider
+{
+    using juce::Slider::Slider;
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        if (! e.mods.isPopupMenu())
+            juce::Slider::mouseDown (e);
+        else if (onMenuClick != nullptr)
+            onMenuClick();
+    }
+
+    void mouseDrag (const juce::MouseEvent& e) override
+    {
+        if (! e.mods.isPopupMenu())
+            juce::Slider::mouseDrag (e);
+    }
+
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        if (! e.mods.isPopupMenu())
+            juce::Slider::mouseUp (e);
+    }
+
+    std::function<void()> onMenuClick;
+};
 }
 
 HumbelAudioProcessorEditor::HumbelAudioProcessorEditor (HumbelAudioProcessor& p)
@@ -88,7 +126,9 @@ HumbelAudioProcessorEditor::HumbelAudioProcessorEditor (HumbelAudioProcessor& p)
                 continue;
             }
 
-            mainSlider = std::make_unique<juce::Slider> (floatParam->getName (100));
+            auto slider = std::make_unique<MainSlider> (floatParam->getName (100));
+            slider->onMenuClick = [this] { showZoomMenu(); };
+            mainSlider = std::move (slider);
             mainSlider->setSliderStyle (juce::Slider::LinearVertical);
             mainSlider->setRange (0.0, 1.0, 0.001);
             mainSlider->setSliderSnapsToMousePosition (false);
@@ -116,6 +156,11 @@ HumbelAudioProcessorEditor::HumbelAudioProcessorEditor (HumbelAudioProcessor& p)
                                   logo, 1.0f, juce::Colours::transparentBlack, 0.0f);
 
     setSize (editorWidth, editorHeight);
+
+    zoomPercent = UserSettings::loadZoomPercent();
+    if (zoomPercent != 100)
+        applyWindowScale();
+
     drawBG();
     startTimer (tickPeriodMs);
     UpdateCheck::start (isUpdateAvailable);
@@ -152,7 +197,79 @@ void HumbelAudioProcessorEditor::addToggle (std::unique_ptr<juce::ToggleButton>&
 void HumbelAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImage (backBuffer, 0, 0, editorWidth, editorHeight, 0, 0, editorWidth, editorHeight);
+
+    // A new scale (a host's, the zoom's, a snapshot's) gets its own picture
+    // before the first paint at it; the timer's compositions keep that scale.
+    if (const auto scale = deviceScaleOf (g); scale != compositionScale)
+    {
+        compositionScale = scale;
+        drawBG();
+    }
+
+    // One picture pixel per device pixel.
+    g.drawImage (backBuffer, 0, 0, editorWidth, editorHeight, 0, 0, backBuffer.getWidth(), backBuffer.getHeight());
+}
+
+void HumbelAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+        showZoomMenu();
+}
+
+void HumbelAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    hostScale = newScale > 0.0f ? newScale : 1.0f;
+    applyWindowScale();
+}
+
+void HumbelAudioProcessorEditor::applyWindowScale()
+{
+    // The framework's transform does the geometry (and tells the host the
+    // new size); the pictures follow at the next paint.
+    juce::AudioProcessorEditor::setScaleFactor (getWindowScale());
+}
+
+void HumbelAudioProcessorEditor::setZoomPercent (int percent)
+{
+    if (! UserSettings::isZoomChoice (percent))
+        return;
+
+    UserSettings::saveZoomPercent (percent);
+
+    if (percent != zoomPercent)
+    {
+        zoomPercent = percent;
+        applyWindowScale();
+        repaint();
+    }
+}
+
+juce::PopupMenu HumbelAudioProcessorEditor::createZoomMenu()
+{
+    const bool japanese = PreferredLanguage::isJapanese (PreferredLanguage::first());
+    juce::PopupMenu menu;
+    menu.addSectionHeader (japanese ? juce::String (juce::CharPointer_UTF8 ("\xe8\xa1\xa8\xe7\xa4\xba\xe5\x80\x8d\xe7\x8e\x87")) : juce::String ("Zoom"));
+
+    for (const int z : UserSettings::zoomChoices)
+    {
+        juce::PopupMenu::Item item (juce::String (z) + " %");
+        item.itemID = z;
+        item.isTicked = z == zoomPercent;
+        item.action = [editor = juce::Component::SafePointer<HumbelAudioProcessorEditor> (this), z]
+        {
+            if (editor != nullptr)
+                editor->setZoomPercent (z);
+        };
+        menu.addItem (std::move (item));
+    }
+
+    return menu;
+}
+
+void HumbelAudioProcessorEditor::showZoomMenu()
+{
+    createZoomMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this)
+                                                              .withMousePosition());
 }
 
 void HumbelAudioProcessorEditor::resized()
@@ -308,26 +425,72 @@ void HumbelAudioProcessorEditor::handleAsyncUpdate()
 
 void HumbelAudioProcessorEditor::drawBG()
 {
+    // The picture is composed in the chosen artwork's pixels (k per window
+    // unit); at a scale other than k the context maps them to the device.
+    const auto& art = artwork->forScale (compositionScale);
+    const int k = art.density;
+    const int width = (int) std::ceil ((float) editorWidth * compositionScale - 0.01f);
+    const int height = (int) std::ceil ((float) editorHeight * compositionScale - 0.01f);
+
+    if (backBuffer.getWidth() != width || backBuffer.getHeight() != height)
+        backBuffer = juce::Image (juce::Image::ARGB, width, height, true);
+
     juce::Graphics g (backBuffer);
-    const auto& art = *artwork;
-    const juce::Rectangle<int> window (0, 0, editorWidth, editorHeight);
+    const bool enabled = isOn (processor.enableParam);
+    const juce::Rectangle<int> window (0, 0, editorWidth * k, editorHeight * k);
 
-    const auto& background = art.backgroundImage;
-    g.drawImage (background, 0, 0, editorWidth, editorHeight, 0, 0, background.getWidth(), background.getHeight());
-
-    if (isOn (processor.enableParam))
+    // The first layers: the panel, and the lit display while on.
+    auto drawBase = [&] (juce::Graphics& target, bool lit)
     {
-        art.displayLitImage.draw (g, window);
+        const auto& background = art.backgroundImage;
+        target.drawImage (background, 0, 0, editorWidth * k, editorHeight * k, 0, 0, background.getWidth(), background.getHeight());
 
-        const int halfWidth = MeterMappings::columnHalfWidth (processor.numOfFats.load (std::memory_order_relaxed));
-        const int centre = editorWidth / 2;
+        if (lit)
+            art.displayLitImage.draw (target, window);
+    };
+
+    const auto toDevice = juce::AffineTransform::scale (compositionScale / (float) k);
+
+    if (compositionScale != (float) k)
+    {
+        // Resampling costs most of a composition at such a scale; the first
+        // layers never change, so they are resampled once per scale (the
+        // same operations on the same empty picture give the same pixels).
+        if (resampledBaseScale != compositionScale)
+            resampledBase[0] = resampledBase[1] = {};
+        resampledBaseScale = compositionScale;
+        auto& base = resampledBase[enabled ? 1 : 0];
+
+        if (! base.isValid())
+        {
+            base = juce::Image (juce::Image::ARGB, width, height, true);
+            juce::Graphics r (base);
+            r.addTransform (toDevice);
+            r.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            drawBase (r, enabled);
+        }
+
+        g.drawImageAt (base, 0, 0);
+        g.addTransform (toDevice);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    }
+    else
+    {
+        resampledBase[0] = resampledBase[1] = {};
+        drawBase (g, enabled);
+    }
+
+    if (enabled)
+    {
+        const int halfWidth = MeterMappings::columnHalfWidth (processor.numOfFats.load (std::memory_order_relaxed)) * k;
+        const int centre = editorWidth / 2 * k;
 
         // Each half is drawn through a rectangle that ends at the band's
         // outer edge, so the band's width follows the gain reduction.
         drawOverlay (g, art.levelFrame (true, MeterMappings::levelFrame (processor.numOfLEDsLeft.load (std::memory_order_relaxed))),
-                     { centre - halfWidth, 0, centre + halfWidth, editorHeight });
+                     { centre - halfWidth, 0, centre + halfWidth, editorHeight * k });
         drawOverlay (g, art.levelFrame (false, MeterMappings::levelFrame (processor.numOfLEDsRight.load (std::memory_order_relaxed))),
-                     { 0, 0, centre + halfWidth, editorHeight });
+                     { 0, 0, centre + halfWidth, editorHeight * k });
 
         const int ring = MeterMappings::ringFrame (processor.numOfRings.load (std::memory_order_relaxed));
         for (bool leftHalf : { true, false })
@@ -335,10 +498,10 @@ void HumbelAudioProcessorEditor::drawBG()
     }
 
     auto toggled = [] (const std::unique_ptr<juce::ToggleButton>& b) { return b != nullptr && b->getToggleState(); };
-    drawStrip (g, art.enableButtonImage, 12, 10, toggled (enableButton));
-    drawStrip (g, art.bassOffButtonImage, 67, 541, toggled (bassOffButton));
-    drawStrip (g, art.bassOnButtonImage, 138, 541, toggled (bassOnButton));
-    drawStrip (g, art.boostButtonImage, 210, 541, toggled (boostButton));
+    drawStrip (g, art.enableButtonImage, 12 * k, 10 * k, toggled (enableButton));
+    drawStrip (g, art.bassOffButtonImage, 67 * k, 541 * k, toggled (bassOffButton));
+    drawStrip (g, art.bassOnButtonImage, 138 * k, 541 * k, toggled (bassOnButton));
+    drawStrip (g, art.boostButtonImage, 210 * k, 541 * k, toggled (boostButton));
 
-    g.drawImageAt (art.logoImage, 185, 11);
+    g.drawImageAt (art.logoImage, 185 * k, 11 * k);
 }

@@ -24,6 +24,11 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+
+    // The host's scale for this window (VST3 content scale, LV2 ui:scaleFactor),
+    // combined here with the user's zoom before the framework applies it.
+    void setScaleFactor (float newScale) override;
 
     void sliderValueChanged (juce::Slider*) override;
     void sliderDragStarted (juce::Slider*) override;
@@ -43,6 +48,20 @@ public:
     void openAboutWindow (const juce::String& title, const juce::String& text);
     void showUpdateAlert (bool japanese, const juce::String& aboutTitle, const juce::String& aboutText);
 
+    // The user's zoom (one of UserSettings::zoomChoices), saved for the next
+    // window; the window grows by it while keeping its own coordinates.
+    int getZoomPercent() const { return zoomPercent; }
+    void setZoomPercent (int percent);
+
+    // The right-click menu: the zoom choices, the current one ticked; each
+    // item's action applies its zoom.
+    juce::PopupMenu createZoomMenu();
+    void showZoomMenu();
+
+    // The host's scale times the zoom: what the framework scales the window
+    // by, and what the dialogs are scaled by.
+    float getWindowScale() const { return hostScale * (float) zoomPercent / 100.0f; }
+
     static constexpr int editorWidth = 350;
     static constexpr int editorHeight = 572;
 
@@ -57,6 +76,9 @@ public:
     std::unique_ptr<CustomLookAndFeel_BoostBtn> boostLook;
     std::unique_ptr<CustomLookAndFeel_NoticationBtn> notificationLook;
 
+    // Device pixels per window unit of backBuffer: the picture is composed at
+    // the scale the window was last painted at, from the artwork made for it.
+    float compositionScale = 1.0f;
     juce::Image backBuffer;
     HumbelAudioProcessor& processor;
     std::unique_ptr<juce::ToggleButton> enableButton;
@@ -77,6 +99,15 @@ private:
     void addToggle (std::unique_ptr<juce::ToggleButton>& button, juce::AudioProcessorParameter& param,
                     juce::LookAndFeel& look);
     void writeSwitch (juce::Button* button, bool value);
+    void applyWindowScale();
+
+    float hostScale = 1.0f;
+    int zoomPercent = 100;
+
+    // The first layers (panel; panel and lit display) at a scale that is not
+    // the artwork's own, such as 1.5, kept while the composition stays at it.
+    juce::Image resampledBase[2];
+    float resampledBaseScale = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HumbelAudioProcessorEditor)
 };

@@ -8,6 +8,30 @@
 // safe pointer that is cleared when the window goes.
 using SafeEditor = juce::Component::SafePointer<HumbelAudioProcessorEditor>;
 
+namespace
+{
+// A dialog is a window of its own, so the window's scale does not reach it
+// through the component tree: it takes the host's scale and the zoom here
+// (the display's own scale is added by the framework, as for any window).
+class ScaledAlertWindow : public juce::AlertWindow
+{
+public:
+    ScaledAlertWindow (float windowScale, const juce::String& title, const juce::String& message,
+                       juce::MessageBoxIconType icon)
+        : juce::AlertWindow (title, message, icon, nullptr), scale (windowScale)
+    {
+    }
+
+    float getDesktopScaleFactor() const override
+    {
+        return scale * juce::Desktop::getInstance().getGlobalScaleFactor();
+    }
+
+private:
+    const float scale;
+};
+}
+
 void HumbelAudioProcessorEditor::showAboutDialog()
 {
     const bool japanese = PreferredLanguage::isJapanese (PreferredLanguage::first());
@@ -22,7 +46,7 @@ void HumbelAudioProcessorEditor::showAboutDialog()
 
 void HumbelAudioProcessorEditor::openAboutWindow (const juce::String& title, const juce::String& text)
 {
-    aboutWindow = std::make_unique<juce::AlertWindow> (title, text, juce::MessageBoxIconType::NoIcon, nullptr);
+    aboutWindow = std::make_unique<ScaledAlertWindow> (getWindowScale(), title, text, juce::MessageBoxIconType::NoIcon);
     aboutWindow->addButton (AboutTexts::okButton, 1, juce::KeyPress(), juce::KeyPress());
 
     aboutWindow->enterModalState (true, juce::ModalCallbackFunction::create ([editor = SafeEditor (this)] (int result)
@@ -39,8 +63,8 @@ void HumbelAudioProcessorEditor::openAboutWindow (const juce::String& title, con
 
 void HumbelAudioProcessorEditor::showUpdateAlert (bool japanese, const juce::String& aboutTitle, const juce::String& aboutText)
 {
-    updateAlert = std::make_unique<juce::AlertWindow> (AboutTexts::updateTitle (japanese), AboutTexts::updateMessage (japanese),
-                                                       juce::MessageBoxIconType::WarningIcon, nullptr);
+    updateAlert = std::make_unique<ScaledAlertWindow> (getWindowScale(), AboutTexts::updateTitle (japanese),
+                                                       AboutTexts::updateMessage (japanese), juce::MessageBoxIconType::WarningIcon);
     updateAlert->addButton (AboutTexts::updateYes (japanese), 1, juce::KeyPress(), juce::KeyPress());
     updateAlert->addButton (AboutTexts::updateNo (japanese), 2, juce::KeyPress(), juce::KeyPress());
 

@@ -8,7 +8,7 @@ packages=(
     juce-modules-source juce-tools
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     libebur128-dev sox
-    xvfb xauth imagemagick fonts-ipafont-gothic fonts-droid-fallback fonts-dejavu-core fonts-dejavu-extra libx11-dev libxtst-dev
+    xvfb xauth imagemagick fonts-ipafont-gothic fonts-droid-fallback fonts-dejavu-core fonts-dejavu-extra libx11-dev libxtst-dev x11-utils
     util-linux iproute2
     dpkg-dev lintian man-db lilv-utils
     liblilv-dev lv2-dev sordi
