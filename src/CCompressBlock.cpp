@@ -21,6 +21,20 @@
 
 using namespace ChainArithmetic;
 
+namespace
+{
+// One frame of a detector whose states are held in registers: returns the
+// smoothed reduction, which is also the new attack state.
+inline double detectorStep (double g, double& attackState, double& releaseState,
+                            Coefficient attack, Coefficient release)
+{
+    double r;
+    attackState = detect (g, attackState, releaseState, attack.a, attack.oneMinusA, release.a, release.oneMinusA, r);
+    releaseState = sanitize (r);
+    return attackState;
+}
+}
+
 void CCompress::ProcessBlock (const double* inL, const double* inR, double* outL, double* outR, int frames,
                               double fs, double P, double k, double m, bool bassOn, bool boost, bool mono)
 {
@@ -108,18 +122,9 @@ void CCompress::stageOverFrames (int i, int n, const double* inL, const double* 
 
         const Coefficient attack = stageAttack (slowAttack, q, fs);
 
-        double rL;
-        attL = detect (gL, attL, relL, attack.a, attack.oneMinusA, release.a, release.oneMinusA, rL);
-        relL = sanitize (rL);
-        s.eL[f] = attL;
-
+        s.eL[f] = detectorStep (gL, attL, relL, attack, release);
         if (! mono)
-        {
-            double rR;
-            attR = detect (gL, attR, relR, attack.a, attack.oneMinusA, release.a, release.oneMinusA, rR);
-            relR = sanitize (rR);
-            s.eR[f] = attR;
-        }
+            s.eR[f] = detectorStep (gL, attR, relR, attack, release);
 
         prevL = yL;
         prevR = yR;
@@ -244,18 +249,9 @@ void CCompress::limiterOverFrames (int n, double* outL, double* outR, double m)
         const Coefficient release = tc.limRelease[s.release[f]];
         const double g = s.tL[f];
 
-        double rL;
-        attL = detect (g, attL, relL, attack.a, attack.oneMinusA, release.a, release.oneMinusA, rL);
-        relL = sanitize (rL);
-        s.eL[f] = attL;
-
+        s.eL[f] = detectorStep (g, attL, relL, attack, release);
         if (! mono)
-        {
-            double rR;
-            attR = detect (g, attR, relR, attack.a, attack.oneMinusA, release.a, release.oneMinusA, rR);
-            relR = sanitize (rR);
-            s.eR[f] = attR;
-        }
+            s.eR[f] = detectorStep (g, attR, relR, attack, release);
     }
 
     limAttackL = attL;

@@ -1,6 +1,7 @@
 // The built bundle as a host sees it: the raw VST3 factory, then the
 // framework's VST3 hosting for parameters, layouts, processing and state.
 #include "PluginHost.h"
+#include "ScreenLikeness.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -360,19 +361,6 @@ TEST (Host, StateTravelsThroughTheHostIntoAnotherInstance)
 
 namespace
 {
-// Share of pixels in the area within a small tolerance of the reference.
-double likeness (const juce::Image& shot, const juce::Image& reference, juce::Rectangle<int> area)
-{
-    int alike = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-        {
-            const auto a = shot.getPixelAt (x, y), b = reference.getPixelAt (x, y);
-            if (std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) < 24)
-                ++alike;
-        }
-    return (double) alike / (double) (area.getWidth() * area.getHeight());
-}
 
 juce::Image screenshot (const juce::File& file)
 {

@@ -3,6 +3,7 @@
 // built with the update check it asks once and shows the badge; built with
 // HUMBEL_UPDATE_CHECK=OFF it asks nothing and shows no badge.
 #include "PluginHost.h"
+#include "ScreenLikeness.h"
 
 #include <gtest/gtest.h>
 
@@ -45,19 +46,6 @@ juce::Image screenshot (const juce::File& file)
     return juce::ImageFileFormat::loadFrom (file);
 }
 
-// Share of the area's pixels that look like the panel artwork underneath.
-double likeness (const juce::Image& shot, const juce::Image& reference, juce::Rectangle<int> area)
-{
-    int alike = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-        {
-            const auto a = shot.getPixelAt (x, y), b = reference.getPixelAt (x, y);
-            if (std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) < 24)
-                ++alike;
-        }
-    return (double) alike / (double) (area.getWidth() * area.getHeight());
-}
 } // namespace
 
 TEST (UpdateSwitch, TheWindowAsksAndShowsTheBadgeOnlyWhenBuiltTo)
