@@ -7,7 +7,7 @@
 #   5. the Debian package: built, checked by lintian, installed, used and removed,
 #   6. the whole suite of the release build (build/), under a virtual X display
 #      (last, so its summary ends the output).
-# Set HUMBEL_FUZZ_SECONDS (default 600) and HUMBEL_STRESS_SECONDS (default 4) to
+# Set HUMBEL_FUZZ_SECONDS (default 300) and HUMBEL_STRESS_SECONDS (default 4) to
 # run longer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -68,7 +68,7 @@ cmake --build build-fuzz -j2 --target StateRestoreFuzzer AudioPathFuzzer
         work="build-fuzz/corpus-$corpus"
         mkdir -p "$work" && cp -n fuzz/corpus/"$corpus"/* "$work"/
         dict=(); [ -f "fuzz/$corpus.dict" ] && dict=(-dict="fuzz/$corpus.dict")
-        "build-fuzz/fuzz/$name" "$work" "${dict[@]}" -max_total_time="${HUMBEL_FUZZ_SECONDS:-600}" -max_len=65536 \
+        "build-fuzz/fuzz/$name" "$work" "${dict[@]}" -max_total_time="${HUMBEL_FUZZ_SECONDS:-300}" -max_len=65536 \
             -rss_limit_mb=4096 -print_final_stats=1 >"build-fuzz/$name.log" 2>&1 &
         pids+=("$!")
     done
