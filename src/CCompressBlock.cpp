@@ -218,22 +218,33 @@ void CCompress::limiterOverFrames (int n, double* outL, double* outR, double m)
     }
     const double tLin = cachedLimiterThresholdLin;
 
-    // Levels and reductions: the limiter's curve keeps no state. The release
-    // (4 ms, or 300 ms above the threshold) is chosen from the raw outputs.
+    // Levels and reductions: the limiter's curve keeps no state. Below its
+    // knee the curve passes the level through, so the reduction is t - t,
+    // exactly +0, whatever the level: a sample clearly below the threshold
+    // needs no log10. Under 0.98 of the threshold's amplitude a level is at
+    // least 0.17 dB below it, far past the knee's 0.005 dB half-width and
+    // any rounding; a threshold that is not a finite number skips nothing.
+    const double quietBelow = tLin * 0.98;
+    const auto reduction = [m, quietBelow] (double p)
+    {
+        if (std::abs (p) < quietBelow)
+            return 0.0;
+        const double t = sanitize (toDb (p));
+        return t - limiterCurve (t, m);
+    };
+
+    // The release (4 ms, or 300 ms above the threshold) is chosen from the
+    // raw outputs.
     for (int f = 0; f < n; ++f)
     {
         const double o1 = s.oL[f], o2 = s.oR[f];
         s.release[f] = (tLin < std::abs (o1)) | (tLin < std::abs (o2));
 
         const double p1 = sanitize (o1);
-        const double tL = sanitize (toDb (p1));
-        double gL = tL - limiterCurve (tL, m);
+        double gL = reduction (p1);
 
         if (! mono)
-        {
-            const double tR = sanitize (toDb (sanitize (o2)));
-            gL = linkedReduction (gL, tR - limiterCurve (tR, m));
-        }
+            gL = linkedReduction (gL, reduction (sanitize (o2)));
 
         s.oL[f] = p1;
         s.tL[f] = gL;

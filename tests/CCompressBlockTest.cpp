@@ -68,8 +68,10 @@ Settings settingsFor (int run)
         { 48000.0, 1.0, 1.0, 0.0, false, false },
         { 44100.0, 2.2, 0.35, -2.5, true, false },
         { 96000.0, 1.5, 0.8, -5.0, false, true },
+        { 48000.0, 1.9, 0.6, -30.0, true, false },   // far below what the processor sets
+        { 48000.0, 1.9, 0.6, 4.0, true, true },      // above full scale
     };
-    return table[(run / 3) % 5];
+    return table[(run / 3) % 7];
 }
 
 // Runs the same material through three cores: ProcessBlock in runs of the
