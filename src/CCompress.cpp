@@ -458,15 +458,14 @@ void CCompress::decaySilentDetectors (int frames)
     }
     else
     {
+        for (double* state : { &att0, &rel0, &att1, &rel1, &attL, &relL })
+            *state = sanitize (*state);
+
         for (int f = 0; f < frames; ++f)
         {
-            double r0, r1, rL;
-            att0 = detectSilence (att0, rel0, sa.a, sa.oneMinusA, sr.a, r0);
-            att1 = detectSilence (att1, rel1, sa.a, sa.oneMinusA, sr.a, r1);
-            attL = detectSilence (attL, relL, la.a, la.oneMinusA, lr.a, rL);
-            rel0 = sanitize (r0);
-            rel1 = sanitize (r1);
-            relL = sanitize (rL);
+            att0 = detectSilence (att0, rel0, sa.a, sa.oneMinusA, sr.a);
+            att1 = detectSilence (att1, rel1, sa.a, sa.oneMinusA, sr.a);
+            attL = detectSilence (attL, relL, la.a, la.oneMinusA, lr.a);
         }
     }
 

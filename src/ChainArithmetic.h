@@ -82,13 +82,15 @@ inline double detect (double g, double attackState, double releaseState,
     return sanitize (aA * sanitize (attackState) + oneMinusAA * r);
 }
 
-// detect (0.0, ...) when (1 - aR) * 0 is +0: see decaySilentDetectors.
-inline double detectSilence (double attackState, double releaseState,
-                             double aA, double oneMinusAA, double aR, double& r)
+// detect (0.0, ...) when (1 - aR) * 0 is +0 (see decaySilentDetectors), for
+// states that are already sanitised: sanitising them again would change
+// nothing. The release state comes back sanitised too.
+inline double detectSilence (double attackState, double& releaseState, double aA, double oneMinusAA, double aR)
 {
-    const double decayed = aR * sanitize (releaseState);
-    r = decayed > 0.0 ? decayed : 0.0;
-    return sanitize (aA * sanitize (attackState) + oneMinusAA * r);
+    const double decayed = aR * releaseState;
+    const double r = decayed > 0.0 ? decayed : 0.0;
+    releaseState = sanitize (r);
+    return sanitize (aA * attackState + oneMinusAA * r);
 }
 
 inline double kneeValue (double t, double d, double width)

@@ -78,6 +78,7 @@ private:
     void darkenLeds();
     double pushPeakAndGetThreshold (double blockPeak);
     void publishMeters (const juce::AudioBuffer<double>& buffer, bool stereo);
+    void publishMeters (double peakLeft, double peakRight, bool stereo);
     void restoreParameter (juce::RangedAudioParameter& param, const juce::XmlElement& xml, double fallback);
 
     // The largest entry of the peak history, kept up to date per block.

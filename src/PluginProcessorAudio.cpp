@@ -140,26 +140,27 @@ void HumbelAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce
     {
         std::fill (left, left + n, 0.0);
         std::fill (right, right + n, 0.0);
+        // The output peaks are 0: no need to measure them.
+        publishMeters (0.0, 0.0, stereo);
+        return;
     }
-    else
+
+    // The settings are read for every frame; frames that see the same
+    // ones go through the core together.
+    for (int start = 0; start < n;)
     {
-        // The settings are read for every frame; frames that see the same
-        // ones go through the core together.
-        for (int start = 0; start < n;)
-        {
-            const bool bassOn = bassOnParam->get();
-            const bool boost = boostParam->get();
-            const double k = (double) (1.0f - levelOf (*mainParam));
+        const bool bassOn = bassOnParam->get();
+        const bool boost = boostParam->get();
+        const double k = (double) (1.0f - levelOf (*mainParam));
 
-            int end = start + 1;
-            while (end < n && bassOnParam->get() == bassOn && boostParam->get() == boost
-                   && (double) (1.0f - levelOf (*mainParam)) == k)
-                ++end;
+        int end = start + 1;
+        while (end < n && bassOnParam->get() == bassOn && boostParam->get() == boost
+               && (double) (1.0f - levelOf (*mainParam)) == k)
+            ++end;
 
-            compressor->ProcessBlock (left + start, right + start, left + start, right + start, end - start,
-                                      fs, inputGain, k, m, bassOn, boost, mono);
-            start = end;
-        }
+        compressor->ProcessBlock (left + start, right + start, left + start, right + start, end - start,
+                                  fs, inputGain, k, m, bassOn, boost, mono);
+        start = end;
     }
 
     publishMeters (buffer, stereo);
@@ -204,11 +205,15 @@ double HumbelAudioProcessor::pushPeakAndGetThreshold (double blockPeak)
 void HumbelAudioProcessor::publishMeters (const juce::AudioBuffer<double>& buffer, bool stereo)
 {
     const int n = buffer.getNumSamples();
-    const double ledL = getNumOfLEDs ((float) buffer.getMagnitude (0, 0, n));
+    publishMeters (buffer.getMagnitude (0, 0, n), stereo ? buffer.getMagnitude (1, 0, n) : 0.0, stereo);
+}
+
+void HumbelAudioProcessor::publishMeters (double peakLeft, double peakRight, bool stereo)
+{
+    const double ledL = getNumOfLEDs ((float) peakLeft);
 
     numOfLEDsLeft.store (ledL, std::memory_order_relaxed);
-    numOfLEDsRight.store (stereo ? getNumOfLEDs ((float) buffer.getMagnitude (1, 0, n)) : ledL,
-                          std::memory_order_relaxed);
+    numOfLEDsRight.store (stereo ? getNumOfLEDs ((float) peakRight) : ledL, std::memory_order_relaxed);
     numOfRings.store (MeterMappings::ringsForLeds ((float) ledL), std::memory_order_relaxed);
     numOfFats.store (getNumOfFats ((float) compressor->meterReductionDb), std::memory_order_relaxed);
 }

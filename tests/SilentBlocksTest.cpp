@@ -1,3 +1,4 @@
+#include "MeterMappings.h"
 #include "PlainChain.h"
 #include "PluginProcessor.h"
 
@@ -97,6 +98,19 @@ struct HostedRun
                 return ::testing::AssertionFailure() << "block ending at sample " << sample << " differs, channel " << c;
         if (! plain.chain.sameStateAs (*processor.compressor))
             return ::testing::AssertionFailure() << "state differs after the block ending at sample " << sample;
+
+        // The meters read what the plain output and state give, also when a
+        // silent block is not measured.
+        const double ledL = processor.getNumOfLEDs (b.getMagnitude (0, 0, blockSize));
+        const double ledR = channels > 1 ? processor.getNumOfLEDs (b.getMagnitude (1, 0, blockSize)) : ledL;
+        const double expected[] = { ledL, ledR, MeterMappings::ringsForLeds ((float) ledL),
+                                    processor.getNumOfFats ((float) plain.chain.meterReductionDb) };
+        const double published[] = { processor.numOfLEDsLeft.load(), processor.numOfLEDsRight.load(),
+                                     processor.numOfRings.load(), processor.numOfFats.load() };
+        for (int i = 0; i < 4; ++i)
+            if (std::memcmp (&expected[i], &published[i], sizeof (double)) != 0)
+                return ::testing::AssertionFailure() << "meter " << i << " reads " << published[i] << " instead of "
+                                                     << expected[i] << " after the block ending at sample " << sample;
         return ::testing::AssertionSuccess();
     }
 
