@@ -1,4 +1,5 @@
 #include "CCompress.h"
+#include "CoreStateCompare.h"
 #include "PlainChain.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +17,6 @@
 namespace
 {
 constexpr double pi = 3.141592653589793;
-
-bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; }
-
-bool sameState (const CCompress& a, const CCompress& b)
-{
-    const auto bytes = (size_t) (reinterpret_cast<const char*> (&a.y2[CCompress::numSlots])
-                                 - reinterpret_cast<const char*> (&a.gainReductionDb));
-    return std::memcmp (&a.gainReductionDb, &b.gainReductionDb, bytes) == 0;
-}
 
 // Program-like material: bass and mids with bursts, level jumps, gaps of
 // digital silence starting anywhere, and now and then a value the input
