@@ -70,8 +70,12 @@ done
 provides_line=""
 if [ ${#provides[@]} -gt 0 ]; then provides_line="Provides: $(IFS=,; echo "${provides[*]}" | sed 's/,/, /g')"; fi
 
+# The standalone program opens the JACK library at run time, when present.
+suggests_line=""
+case " ${formats[*]} " in *" Standalone "*) suggests_line="Suggests: libjack-jackd2-0 | pipewire-jack" ;; esac
+
 sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@DEPENDS@/$depends/" \
-    -e "s/@SIZE@/$(du -sk --exclude=DEBIAN "$root" | cut -f1)/" -e "s/@PROVIDES@/$provides_line/" \
+    -e "s/@SIZE@/$(du -sk --exclude=DEBIAN "$root" | cut -f1)/" -e "s/@PROVIDES@/$provides_line/" -e "s/@SUGGESTS@/$suggests_line/" \
     tools/packaging/control.in | sed '/^$/d' > "$root/DEBIAN/control"
 (cd "$root" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) > "$root/DEBIAN/md5sums"
 chmod 644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"

@@ -5,7 +5,9 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config ccache git python3 patch
-    juce-modules-source juce-tools
+    # The framework declares no JACK headers, which its audio devices module
+    # includes when the standalone program is built with JACK.
+    juce-modules-source juce-tools libjack-jackd2-dev
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     libebur128-dev sox
     xvfb xauth imagemagick fonts-ipafont-gothic fonts-droid-fallback fonts-dejavu-core fonts-dejavu-extra libx11-dev libxtst-dev x11-utils

@@ -69,6 +69,14 @@ for p in /usr/lib/vst3/Humbel.vst3/Contents/x86_64-linux/Humbel.so /usr/lib/lv2/
     check "the package holds $p" grep -qxF "$p" "$tmp/paths"
 done
 
+# Its control fields: Depends as dpkg-shlibdeps found them, the formats it
+# provides, and JACK suggested for the program that opens it at run time.
+field () { dpkg-deb -f "$deb" "$1"; }
+check "Depends names the C library" grep -q 'libc6 (>=' <<<"$(field Depends)"
+check "Depends names the network library of the update check" grep -q 'libcurl' <<<"$(field Depends)"
+check "Provides names both plug-in formats" test "$(field Provides)" = "vst3-plugin, lv2-plugin"
+check "Suggests a JACK library" test "$(field Suggests)" = "libjack-jackd2-0 | pipewire-jack"
+
 check "no LV2 bundle with the plug-in's URI in /usr/lib/lv2 before the package" eval '! lv2_listed'
 
 echo "-- dpkg -i $deb"
