@@ -142,7 +142,8 @@ struct Program
     juce::File configHome() const { return root.getChildFile ("config"); }
     juce::File settings() const   { return configHome().getChildFile ("Humbel.settings"); }
 
-    bool start()
+    // ignoreHangup: started as nohup starts a program, with SIGHUP ignored.
+    bool start (bool ignoreHangup = false)
     {
         const auto log = root.getChildFile ("program.log").getFullPathName();
         const juce::StringArray environment {
@@ -169,6 +170,8 @@ struct Program
             envp.push_back (nullptr);
 
             if (FILE* f = std::freopen (log.toRawUTF8(), "w", stdout)) { (void) f; ::dup2 (1, 2); }
+            if (ignoreHangup)
+                ::signal (SIGHUP, SIG_IGN);
             char* argv[] = { const_cast<char*> (HUMBEL_STANDALONE_PATH), nullptr };
             ::execve (HUMBEL_STANDALONE_PATH, argv, envp.data());
             ::_exit (127);
@@ -320,7 +323,7 @@ TEST_P (StandaloneQuit, SaysNoDeviceQuitsWithStatusZeroAndKeepsItsSettings)
 
 INSTANTIATE_TEST_SUITE_P (Quit, StandaloneQuit,
                           ::testing::Values (QuitCase { "SIGTERM", SIGTERM }, QuitCase { "SIGINT", SIGINT },
-                                             QuitCase { "close", 0 }),
+                                             QuitCase { "SIGHUP", SIGHUP }, QuitCase { "close", 0 }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (Standalone, WithADeviceTheInputStartsMutedUnmutesFromTheStripAndTheDeviceIsKept)
@@ -406,4 +409,69 @@ TEST (Standalone, ADamagedSavedStateIsDroppedAndTheProgramStartsWithTheDefaults)
         ASSERT_NE (nullptr, state) << "a fresh state replaces the damaged one";
         EXPECT_DOUBLE_EQ (1.0, state->getDoubleAttribute ("dbMain", -1.0)) << "the default level";
     }
+}
+
+TEST (Standalone, UnderNohupAHangupDoesNotEndIt)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (the test script runs the suite under Xvfb)";
+
+    const auto root = juce::File::createTempFile ("humbel-standalone");
+    ASSERT_TRUE (root.createDirectory());
+    Program program (root);
+
+    ASSERT_TRUE (program.start (true));
+    juce::Image shot;
+    snapshotDir.createDirectory();
+    ASSERT_TRUE (program.waitForWindow (snapshotDir.getChildFile ("standalone-nohup.png"), shot).has_value())
+        << "no window; the program said:\n" << program.log();
+
+    ASSERT_EQ (0, ::kill (program.pid, SIGHUP));
+    EXPECT_EQ (std::nullopt, program.waitForExit (2000)) << "ended by a hangup it was started to ignore";
+
+    if (program.pid > 0)
+    {
+        ASSERT_EQ (0, ::kill (program.pid, SIGTERM));
+        EXPECT_EQ (std::optional<int> (0), program.waitForExit());
+    }
+}
+
+TEST (Standalone, ASettingsFileItCannotReadIsKeptAsideNotOverwritten)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (the test script runs the suite under Xvfb)";
+
+    const auto root = juce::File::createTempFile ("humbel-standalone");
+    ASSERT_TRUE (root.createDirectory());
+    Program program (root);
+
+    // A hand edit that broke the XML: the device set-up in it is the user's.
+    const juce::String edited = "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"audioSetup\">\n"
+                                "    <DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Studio\"\n</PROPERTIES>\n";
+    ASSERT_TRUE (program.settings().replaceWithText (edited, false, false, "\n"));
+
+    ASSERT_TRUE (program.start());
+    juce::Image shot;
+    snapshotDir.createDirectory();
+    ASSERT_TRUE (program.waitForWindow (snapshotDir.getChildFile ("standalone-damaged-settings.png"), shot).has_value())
+        << "no window; the program said:\n" << program.log();
+    ASSERT_EQ (0, ::kill (program.pid, SIGTERM));
+    EXPECT_EQ (std::optional<int> (0), program.waitForExit());
+
+    const auto kept = program.configHome().getChildFile ("Humbel.settings.damaged");
+    ASSERT_TRUE (kept.existsAsFile()) << "the program said:\n" << program.log();
+    EXPECT_EQ (edited, kept.loadFileAsString()) << "the unreadable file is kept as it was";
+    EXPECT_TRUE (program.log().contains (kept.getFullPathName())) << "the program says where it is";
+
+    auto settings = openSettings (program.settings());
+    EXPECT_TRUE (settings->isValidFile());
+    EXPECT_TRUE (settings->containsKey ("windowX")) << "a fresh settings file is written";
+
+    // A second start reads the fresh file and moves nothing.
+    ASSERT_TRUE (program.start());
+    ASSERT_TRUE (program.waitForWindow (snapshotDir.getChildFile ("standalone-damaged-settings.png"), shot).has_value());
+    ASSERT_EQ (0, ::kill (program.pid, SIGTERM));
+    EXPECT_EQ (std::optional<int> (0), program.waitForExit());
+    EXPECT_EQ (1, program.configHome().getNumberOfChildFiles (juce::File::findFiles, "Humbel.settings.damaged*"));
+    EXPECT_EQ (edited, kept.loadFileAsString());
 }

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
+#include <type_traits>
 #include <unistd.h>
 
 namespace
@@ -23,12 +25,13 @@ void onSignal (int signalNumber)
     errno = savedErrno;
 }
 
-constexpr int quitSignals[] = { SIGINT, SIGTERM };
+constexpr int quitSignals[] = { SIGINT, SIGTERM, SIGHUP };
 }
 
 QuitSignals::QuitSignals (std::function<void()> callback)
     : onQuit (std::move (callback))
 {
+    static_assert (std::size (quitSignals) == std::extent_v<decltype (handled)>);
     int fds[2];
 
     if (::pipe2 (fds, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -51,8 +54,17 @@ QuitSignals::QuitSignals (std::function<void()> callback)
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART | SA_RESETHAND;
 
-    for (const int s : quitSignals)
-        ::sigaction (s, &action, nullptr);
+    // A signal the program was started with ignored stays ignored: that is
+    // how nohup (SIGHUP) and a shell's background jobs (SIGINT) ask for it.
+    for (size_t i = 0; i < std::size (quitSignals); ++i)
+    {
+        struct sigaction previous {};
+        if (::sigaction (quitSignals[i], nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
+
+        if (::sigaction (quitSignals[i], &action, nullptr) == 0)
+            handled[i] = true;
+    }
 }
 
 QuitSignals::~QuitSignals()
@@ -61,8 +73,9 @@ QuitSignals::~QuitSignals()
         return;
 
     // Signals from here on end the program the default way.
-    for (const int s : quitSignals)
-        ::signal (s, SIG_DFL);
+    for (size_t i = 0; i < std::size (quitSignals); ++i)
+        if (handled[i])
+            ::signal (quitSignals[i], SIG_DFL);
 
     juce::LinuxEventLoop::unregisterFdCallback (readEnd);
     const int fd = writeEnd.exchange (-1);

@@ -2,9 +2,11 @@
 
 #include <functional>
 
-// Turns SIGINT and SIGTERM into an ordinary quit on the message thread, so the
-// program saves its settings as when its window is closed. (The framework
-// handles SIGINT alone, and leaves without saving the plug-in's state.)
+// Turns SIGINT, SIGTERM and SIGHUP (the terminal that started the program
+// closing) into an ordinary quit on the message thread, so the program saves
+// its settings as when its window is closed. (The framework handles SIGINT
+// alone, and leaves without saving the plug-in's state.) Signals that were
+// ignored when the program started, as under nohup, stay ignored.
 //
 // The handlers only write to a pipe that the framework's event loop watches.
 // Each signal's handler is reset once it has fired: a second Ctrl-C ends a
@@ -21,4 +23,5 @@ public:
 private:
     std::function<void()> onQuit;
     int readEnd = -1;
+    bool handled[3] {};   // for each of the quit signals, in their order
 };

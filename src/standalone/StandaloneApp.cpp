@@ -1,7 +1,8 @@
 // The standalone program: the framework's standalone window around the
 // plug-in, playing through JACK or ALSA. It differs from the framework's own
-// application in where it keeps its settings and in quitting on SIGINT and
-// SIGTERM as on closing the window.
+// application in where it keeps its settings, in keeping a settings file it
+// cannot read instead of overwriting it, and in quitting on SIGINT, SIGTERM
+// and SIGHUP as on closing the window.
 #include <juce_core/system/juce_TargetPlatform.h>
 #include <juce_audio_plugin_client/utility/juce_CheckSettingMacros.h>
 #include <juce_audio_plugin_client/utility/juce_IncludeSystemHeaders.h>
@@ -18,10 +19,34 @@
 #include "SavedStateCheck.h"
 #include "SettingsLocation.h"
 
+#include <cstdio>
 #include <memory>
 
 namespace
 {
+// The settings file, read. One that exists but cannot be read (damaged, or
+// edited by hand into something else) would be replaced by the defaults at
+// the next quit, so it is first moved aside, next to where it was, for the
+// user to mend or compare.
+std::unique_ptr<juce::PropertiesFile> openSettings (const juce::String& applicationName)
+{
+    const auto options = SettingsLocation::options (applicationName);
+    auto settings = std::make_unique<juce::PropertiesFile> (options);
+    const auto file = settings->getFile();
+
+    if (settings->isValidFile() || ! file.existsAsFile() || file.getSize() == 0)
+        return settings;
+
+    const auto kept = file.getParentDirectory().getNonexistentChildFile (file.getFileName() + ".damaged", {}, false);
+    settings = nullptr;
+
+    if (file.moveFileTo (kept))
+        std::fprintf (stderr, "humbel: could not read the settings in %s; they were moved to %s and the defaults are used\n",
+                      file.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8());
+
+    return std::make_unique<juce::PropertiesFile> (options);
+}
+
 class HumbelStandaloneApp : public juce::JUCEApplication
 {
 public:
@@ -30,7 +55,7 @@ public:
     // this folder is the same file: a value removed here would still be read
     // from there.)
     HumbelStandaloneApp()
-        : settings (std::make_unique<juce::PropertiesFile> (SettingsLocation::options (getApplicationName())))
+        : settings (openSettings (getApplicationName()))
     {
     }
 
