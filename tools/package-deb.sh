@@ -60,8 +60,11 @@ elves=()
 while IFS= read -r -d '' f; do
     if is_elf "$f"; then elves+=("-e${f#"$work/"}"); fi
 done < <(find "$root/usr" -type f -print0)
-depends="$(cd "$work" && dpkg-shlibdeps -O "${elves[@]}" 2>"$work/shlibdeps.log" | sed -n 's/^shlibs:Depends=//p')"
-[ -n "$depends" ] || { cat "$work/shlibdeps.log" >&2; echo "package-deb: no dependencies found" >&2; exit 1; }
+shlibdeps_failed () { cat "$work/shlibdeps.log" >&2; echo "package-deb: $1" >&2; exit 1; }
+substvars="$(cd "$work" && dpkg-shlibdeps -O "${elves[@]}" 2>"$work/shlibdeps.log")" \
+    || shlibdeps_failed "dpkg-shlibdeps could not compute the dependencies"
+depends="$(sed -n 's/^shlibs:Depends=//p' <<<"$substvars")"
+[ -n "$depends" ] || shlibdeps_failed "no dependencies found"
 
 provides=()
 for f in "${formats[@]}"; do

@@ -7,7 +7,8 @@
 # sanitizer tree.
 #   tools/test-package.sh [--site URL]
 # Installs as root (or through sudo). It refuses to run where a package named
-# humbel is already installed: it would replace and then remove it.
+# humbel is known to dpkg, or where any of the package's files already exists
+# (installed by hand, say): it would replace and then remove them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,13 +29,14 @@ check () {   # description, command...
         echo "FAILED: $what" >&2
     fi
 }
-installed () { dpkg-query -W -f='${Status}' humbel 2>/dev/null | grep -q "ok installed"; }
+# Known to dpkg in any state: installed, or left unpacked by a failed install.
+present () { local s; s="$(dpkg-query -W -f='${Status}' humbel 2>/dev/null)" || return 1; [ -n "$s" ] && [[ "$s" != *not-installed* ]]; }
 # grep reads to the end (no -q), so the lister never dies of a closed pipe.
 lv2_listed () { LV2_PATH=/usr/lib/lv2 lv2ls | grep -xF "$uri" >/dev/null; }
 man_clean () { [ -z "$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$1" 2>&1 >/dev/null)" ]; }
 
-if installed; then
-    echo "test-package: a package named humbel is installed here; remove it first (dpkg -r humbel)" >&2
+if present; then
+    echo "test-package: a package named humbel is installed (or half-installed) here; remove it first (dpkg -r humbel)" >&2
     exit 1
 fi
 
@@ -45,7 +47,7 @@ deb="build/humbel_${version}_$(dpkg --print-architecture).deb"
 tmp="$(mktemp -d)"
 we_installed=0
 cleanup () {
-    if [ "$we_installed" = 1 ] && installed; then "${as_root[@]}" dpkg -r humbel >/dev/null || true; fi
+    if [ "$we_installed" = 1 ] && present; then "${as_root[@]}" dpkg -r humbel >/dev/null || true; fi
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -79,9 +81,17 @@ check "Suggests a JACK library" test "$(field Suggests)" = "libjack-jackd2-0 | p
 
 check "no LV2 bundle with the plug-in's URI in /usr/lib/lv2 before the package" eval '! lv2_listed'
 
+# dpkg -i would replace files that no package owns, and dpkg -r delete them.
+while IFS= read -r p; do
+    if { [ -e "$p" ] || [ -L "$p" ]; } && ! [ -d "$p" ]; then
+        echo "test-package: $p already exists (installed by hand?); remove it first" >&2
+        exit 1
+    fi
+done < "$tmp/paths"
+
 echo "-- dpkg -i $deb"
+we_installed=1   # before: a failed install can leave the package unpacked
 "${as_root[@]}" dpkg -i "$deb" >/dev/null
-we_installed=1
 
 mkdir -p "$tmp/home"
 check "/usr/bin/humbel-render renders through /usr/lib/vst3/Humbel.vst3" \
