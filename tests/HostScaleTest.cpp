@@ -2,6 +2,7 @@
 // framework's VST3 hosting, in a real X window: its size, its pixels on the
 // screen against the enlarged artwork, and the user's zoom on top.
 #include "PluginHost.h"
+#include "ScreenComparison.h"
 
 #include <gtest/gtest.h>
 
@@ -9,52 +10,6 @@
 
 namespace
 {
-juce::File resources() { return juce::File (HUMBEL_RESOURCES_DIR); }
-juce::Image resource (const juce::String& name) { return juce::ImageFileFormat::loadFrom (resources().getChildFile (name)); }
-
-// The panel with the logo over it, drawn from one set of images.
-juce::Image logoOverPanel (const char* suffix)
-{
-    const auto background = resource (juce::String ("background") + suffix + ".png");
-    juce::Image out (juce::Image::RGB, background.getWidth(), background.getHeight(), true);
-    juce::Graphics g (out);
-    g.drawImageAt (background, 0, 0);
-    const int k = background.getWidth() / 350;
-    g.drawImageAt (resource (juce::String ("logo") + suffix + ".png"), 185 * k, 11 * k);
-    return out;
-}
-
-juce::Image resampled (const juce::Image& source, int width, int height)
-{
-    juce::Image out (juce::Image::RGB, width, height, true);
-    juce::Graphics g (out);
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImage (source, 0, 0, width, height, 0, 0, source.getWidth(), source.getHeight());
-    return out;
-}
-
-// Mean absolute difference per colour channel inside the area, 0 to 255.
-double meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-{
-    double sum = 0.0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
-        }
-    return sum / (3.0 * area.getWidth() * area.getHeight());
-}
-
-juce::Image screenshot (const juce::File& file, int width, int height)
-{
-    file.deleteFile();
-    const auto command = "import -window root -crop " + juce::String (width) + "x" + juce::String (height)
-                       + "+0+0 +repage '" + file.getFullPathName() + "'";
-    EXPECT_EQ (0, std::system (command.toRawUTF8())) << command;
-    return juce::ImageFileFormat::loadFrom (file);
-}
-
 // A settings folder of the test's own, so the user's zoom stays out.
 struct HostScaleFixture : ::testing::Test
 {
@@ -122,7 +77,7 @@ TEST_F (HostScaleFixture, ContentScaleDrawsTheWindowFromTheEnlargedArtwork)
 
         const auto expected = resampled (sharp, width, height), blurred = resampled (small, width, height);
         const auto logo = juce::Rectangle<int> (185, 11, 130, 47).toFloat().transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer();
-        const double toSharp = meanDifference (shot, expected, logo), toSmall = meanDifference (shot, blurred, logo);
+        const double toSharp = meanDifference (shot, {}, expected, logo), toSmall = meanDifference (shot, {}, blurred, logo);
         EXPECT_LT (toSharp, 0.25 * toSmall) << "at " << scale << ": " << toSharp << " from the enlarged artwork, "
                                              << toSmall << " from the plain one enlarged";
         if (scale == 2.0f)

@@ -1,7 +1,7 @@
 // The built bundle as a host sees it: the raw VST3 factory, then the
 // framework's VST3 hosting for parameters, layouts, processing and state.
 #include "PluginHost.h"
-#include "ScreenLikeness.h"
+#include "ScreenComparison.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -359,18 +359,6 @@ TEST (Host, StateTravelsThroughTheHostIntoAnotherInstance)
         EXPECT_FLOAT_EQ (value, parameterNamed (*target, name)->getValue()) << name;
 }
 
-namespace
-{
-
-juce::Image screenshot (const juce::File& file)
-{
-    file.deleteFile();
-    const auto command = "import -window root -crop 350x572+0+0 +repage '" + file.getFullPathName() + "'";
-    EXPECT_EQ (0, std::system (command.toRawUTF8())) << command;
-    return juce::ImageFileFormat::loadFrom (file);
-}
-}
-
 TEST (Host, EditorOpensInARealWindowTicksAndClosesCleanly)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
@@ -405,20 +393,12 @@ TEST (Host, EditorOpensInARealWindowTicksAndClosesCleanly)
     const auto shot = screenshot (folder.getChildFile ("host-editor.png"));
     ASSERT_TRUE (shot.isValid());
 
-    const auto resources = juce::File (HUMBEL_RESOURCES_DIR);
-    const auto background = juce::ImageFileFormat::loadFrom (resources.getChildFile ("background.png"));
-    const auto logo = juce::ImageFileFormat::loadFrom (resources.getChildFile ("logo.png"));
+    const auto background = artworkImage ("background.png");
 
     EXPECT_GT (likeness (shot, background, { 0, 60, 60, 450 }), 0.9) << "the panel is drawn";
     EXPECT_LT (likeness (shot, background, { 150, 300, 50, 140 }), 0.2) << "the display is lit with columns";
 
-    juce::Image logoArea (juce::Image::RGB, 350, 572, true);
-    {
-        juce::Graphics g (logoArea);
-        g.drawImageAt (background, 0, 0);
-        g.drawImageAt (logo, 185, 11);
-    }
-    EXPECT_GT (likeness (shot, logoArea, { 185, 11, 143, 47 }), 0.9) << "the logo is composed over the panel";
+    EXPECT_GT (likeness (shot, logoOverPanel(), { 185, 11, 143, 47 }), 0.9) << "the logo is composed over the panel";
 
     editor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);

@@ -6,6 +6,8 @@
 // window must then be twice the size and drawn from the enlarged artwork.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ScreenComparison.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,45 +17,6 @@ bool publishWorkArea();
 
 namespace
 {
-juce::Image resource (const juce::String& name)
-{
-    return juce::ImageFileFormat::loadFrom (juce::File (HUMBEL_RESOURCES_DIR).getChildFile (name));
-}
-
-// The panel with the logo over it, from one set of images, at 700 x 1144.
-juce::Image logoOverPanel (const char* suffix)
-{
-    const auto background = resource (juce::String ("background") + suffix + ".png");
-    const int k = background.getWidth() / 350;
-    juce::Image at (juce::Image::RGB, background.getWidth(), background.getHeight(), true);
-    {
-        juce::Graphics g (at);
-        g.drawImageAt (background, 0, 0);
-        g.drawImageAt (resource (juce::String ("logo") + suffix + ".png"), 185 * k, 11 * k);
-    }
-    juce::Image out (juce::Image::RGB, 700, 1144, true);
-    juce::Graphics g (out);
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImage (at, 0, 0, 700, 1144, 0, 0, at.getWidth(), at.getHeight());
-    return out;
-}
-
-// Mean absolute difference per channel between the shot at offset and the
-// reference, over the area of the reference, every step-th pixel.
-double meanDifference (const juce::Image& shot, juce::Point<int> offset, const juce::Image& reference,
-                       juce::Rectangle<int> area, int step)
-{
-    double sum = 0.0;
-    int n = 0;
-    for (int y = area.getY(); y < area.getBottom(); y += step)
-        for (int x = area.getX(); x < area.getRight(); x += step, ++n)
-        {
-            const auto p = shot.getPixelAt (x + offset.x, y + offset.y), q = reference.getPixelAt (x, y);
-            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
-        }
-    return sum / (3.0 * n);
-}
-
 juce::String run (const juce::String& command)
 {
     juce::ChildProcess p;
@@ -119,7 +82,7 @@ TEST (Standalone, DesktopAtTwoHundredPercentDrawsTheWindowFromTheEnlargedArtwork
 
     // The window's frame (title bar, notices) sits above the editor; find the
     // editor by its logo, then compare.
-    const auto sharp = logoOverPanel ("_2x"), small = logoOverPanel ("");
+    const auto sharp = resampled (logoOverPanel ("_2x"), 700, 1144), small = resampled (logoOverPanel (""), 700, 1144);
     const juce::Rectangle<int> logo (370, 22, 260, 94);
     juce::Point<int> best;
     double bestDifference = 1e9;

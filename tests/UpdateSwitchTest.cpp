@@ -3,7 +3,7 @@
 // built with the update check it asks once and shows the badge; built with
 // HUMBEL_UPDATE_CHECK=OFF it asks nothing and shows no badge.
 #include "PluginHost.h"
-#include "ScreenLikeness.h"
+#include "ScreenComparison.h"
 
 #include <gtest/gtest.h>
 
@@ -37,15 +37,6 @@ struct LoopbackSite
     juce::ChildProcess process;
     bool started = false;
 };
-
-juce::Image screenshot (const juce::File& file)
-{
-    file.deleteFile();
-    const auto command = "import -window root -crop 350x572+0+0 +repage '" + file.getFullPathName() + "'";
-    EXPECT_EQ (0, std::system (command.toRawUTF8())) << command;
-    return juce::ImageFileFormat::loadFrom (file);
-}
-
 } // namespace
 
 TEST (UpdateSwitch, TheWindowAsksAndShowsTheBadgeOnlyWhenBuiltTo)
@@ -77,14 +68,8 @@ TEST (UpdateSwitch, TheWindowAsksAndShowsTheBadgeOnlyWhenBuiltTo)
     ASSERT_TRUE (shot.isValid());
     // The panel as composed where the badge would be: the background and the
     // logo, which reaches under the badge's corner.
-    const auto resources = juce::File (HUMBEL_RESOURCES_DIR);
-    const auto background = juce::ImageFileFormat::loadFrom (resources.getChildFile ("background.png"));
-    juce::Image panel (juce::Image::RGB, 350, 572, true);
-    {
-        juce::Graphics g (panel);
-        g.drawImageAt (background, 0, 0);
-        g.drawImageAt (juce::ImageFileFormat::loadFrom (resources.getChildFile ("logo.png")), 185, 11);
-    }
+    const auto background = artworkImage ("background.png");
+    const auto panel = logoOverPanel();
 
     const auto requests = juce::JSON::parse (site.control ("__log"));
     const auto badgeArea = juce::Rectangle<int> (320, 6, 24, 24);
