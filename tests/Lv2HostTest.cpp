@@ -112,6 +112,35 @@ std::string stateString (const std::string& literal)
 }
 
 std::string quoted (const std::string& text) { return "\"" + text + "\""; }
+
+// Two instances with the same audible settings that have run the same first
+// block: one to act on, and one left alone whose audio the other's must match.
+struct Twins
+{
+    explicit Twins (Lv2TestHost::World& world)
+        : acted (world, pluginUri, sampleRate, maxBlock), untouched (world, pluginUri, sampleRate, maxBlock)
+    {
+        if (! valid())
+            return;
+        apply (acted, audible);
+        apply (untouched, audible);
+        runBlock (0);
+    }
+
+    bool valid() const { return acted.valid() && untouched.valid(); }
+
+    // The tone's block starting at frame start, through both.
+    void runBlock (int start)
+    {
+        a.tone (start).run (acted);
+        b.tone (start).run (untouched);
+    }
+
+    bool sameOutput() const { return a.sameOutput (b); }
+
+    Instance acted, untouched;
+    Io a { blockSize }, b { blockSize };
+};
 } // namespace
 
 TEST (Lv2Bundle, IsFoundByUriAsAStereoEffectWithAMailtoContact)
@@ -259,23 +288,18 @@ TEST (Lv2State, MalformedStateChangesNothingAndDoesNotCrash)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        Instance changed (*world, pluginUri, sampleRate, maxBlock), twin (*world, pluginUri, sampleRate, maxBlock);
-        ASSERT_TRUE (changed.valid() && twin.valid());
-        apply (changed, audible);
-        apply (twin, audible);
-        Io a (blockSize), b (blockSize);
-        a.tone (0).run (changed);
-        b.tone (0).run (twin);
+        Twins twins (*world);
+        ASSERT_TRUE (twins.valid());
+        auto& changed = twins.acted;
         const auto before = settingsOf (changed);
         ASSERT_EQ (5u, before.size());
 
         changed.restoreState (c.turtle);
 
         EXPECT_EQ (before, settingsOf (changed));
-        a.tone (blockSize).run (changed);
-        b.tone (blockSize).run (twin);
+        twins.runBlock (blockSize);
         EXPECT_TRUE (changed.lastOutputSets().empty());
-        EXPECT_TRUE (a.sameOutput (b)) << "the audio goes on as in an instance that was not touched";
+        EXPECT_TRUE (twins.sameOutput()) << "the audio goes on as in an instance that was not touched";
     }
 
     // The same way in, a well-formed block does change the settings.
@@ -299,13 +323,9 @@ TEST (Lv2Presets, TheProgramPresetHoldsOnlyTheProgramAndLeavesTheSettingsAlone)
     EXPECT_NE (std::string::npos, turtle.find (property ("Program"))) << turtle;
     EXPECT_EQ (std::string::npos, turtle.find (property ("StateString"))) << turtle;
 
-    Instance chosen (*world, pluginUri, sampleRate, maxBlock), twin (*world, pluginUri, sampleRate, maxBlock);
-    ASSERT_TRUE (chosen.valid() && twin.valid());
-    apply (chosen, audible);
-    apply (twin, audible);
-    Io a (blockSize), b (blockSize);
-    a.tone (0).run (chosen);
-    b.tone (0).run (twin);
+    Twins twins (*world);
+    ASSERT_TRUE (twins.valid());
+    auto& chosen = twins.acted;
     const auto before = settingsOf (chosen);
 
     ASSERT_TRUE (chosen.loadPreset (presets[0].first));
@@ -313,10 +333,9 @@ TEST (Lv2Presets, TheProgramPresetHoldsOnlyTheProgramAndLeavesTheSettingsAlone)
     EXPECT_EQ (before, settingsOf (chosen));
     for (int block = 1; block < 4; ++block)
     {
-        a.tone (block * blockSize).run (chosen);
-        b.tone (block * blockSize).run (twin);
+        twins.runBlock (block * blockSize);
         EXPECT_TRUE (chosen.lastOutputSets().empty()) << "block " << block;
-        EXPECT_TRUE (a.sameOutput (b)) << "block " << block;
+        EXPECT_TRUE (twins.sameOutput()) << "block " << block;
     }
 }
 

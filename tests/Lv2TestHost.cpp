@@ -383,6 +383,15 @@ struct Instance::Impl
     std::vector<float> controlValues;
     std::map<std::string, uint32_t> controlSymbols;
 
+    // The plug-in's own state interface, called with a store function of
+    // the test's (lilv's state API goes through the same call).
+    void saveThroughInterface (LV2_State_Store_Function store, LV2_State_Handle handle)
+    {
+        const auto* iface = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+        if (iface != nullptr)
+            iface->save (lilv_instance_get_handle (instance), store, handle, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features);
+    }
+
     LV2_Atom_Forge forge {};
     LV2_Atom_Forge_Frame sequenceFrame {};
 };
@@ -516,11 +525,7 @@ std::map<std::string, std::string> Instance::storedProperties()
         return LV2_STATE_SUCCESS;
     };
 
-    const auto* iface = static_cast<const LV2_State_Interface*> (
-        lilv_instance_get_extension_data (pimpl->instance, LV2_STATE__interface));
-    if (iface != nullptr)
-        iface->save (lilv_instance_get_handle (pimpl->instance), store, &collector,
-                     LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, pimpl->features);
+    pimpl->saveThroughInterface (store, &collector);
     return collector.values;
 }
 
@@ -533,11 +538,7 @@ int Instance::storeAndDiscard()
         return LV2_STATE_SUCCESS;
     };
 
-    const auto* iface = static_cast<const LV2_State_Interface*> (
-        lilv_instance_get_extension_data (pimpl->instance, LV2_STATE__interface));
-    if (iface != nullptr)
-        iface->save (lilv_instance_get_handle (pimpl->instance), store, &count,
-                     LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, pimpl->features);
+    pimpl->saveThroughInterface (store, &count);
     return count;
 }
 
