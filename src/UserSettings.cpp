@@ -6,17 +6,6 @@ namespace
 {
 const juce::String zoomKey = "zoom";
 
-juce::File configFolder()
-{
-    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-
-    // A relative XDG_CONFIG_HOME is invalid and ignored, as XDG asks.
-    if (juce::File::isAbsolutePath (xdg))
-        return juce::File (xdg);
-
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
-}
-
 // The file's lines; empty when it is missing, too large to be ours, or not text.
 juce::StringArray readLines()
 {
@@ -42,6 +31,18 @@ juce::StringArray readLines()
 
 namespace UserSettings
 {
+juce::File configFolder()
+{
+    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+
+    // Only a path from the root: the framework would also take "~/..." as
+    // absolute, which XDG does not.
+    if (xdg.startsWithChar ('/'))
+        return juce::File (xdg);
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
+}
+
 juce::File file()
 {
     return configFolder().getChildFile ("Humbel").getChildFile ("window.settings");

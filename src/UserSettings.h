@@ -13,6 +13,10 @@ namespace UserSettings
 // The zooms the window offers, in percent.
 constexpr int zoomChoices[] = { 100, 150, 200 };
 
+// The user's configuration folder: $XDG_CONFIG_HOME, or ~/.config when that
+// is unset or not an absolute path (a relative one is invalid, XDG says).
+juce::File configFolder();
+
 juce::File file();
 
 // The saved zoom, or 100 when none of the choices is saved.

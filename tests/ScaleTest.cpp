@@ -398,6 +398,20 @@ TEST_F (ScaleFixture, HostScaleAndZoomMultiplyOnce)
     parent.removeChildComponent (editor.get());
 }
 
+TEST_F (ScaleFixture, OnlyAnAbsoluteConfigHomeIsTaken)
+{
+    EXPECT_EQ (configHome, UserSettings::configFolder());
+
+    // Anything else means ~/.config, as XDG says; "~/..." too, which the
+    // framework's own path rules would call absolute.
+    const auto fallback = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
+    for (const char* notAbsolute : { "", "relative/folder", "~/folder" })
+    {
+        setenv ("XDG_CONFIG_HOME", notAbsolute, 1);
+        EXPECT_EQ (fallback, UserSettings::configFolder()) << "XDG_CONFIG_HOME=" << notAbsolute;
+    }
+}
+
 TEST_F (ScaleFixture, DamagedOrMissingSettingsGiveOneHundredPercent)
 {
     const auto file = UserSettings::file();
