@@ -63,9 +63,9 @@ TEST_F (RenderTool, ABatchGoesOnPastABadFileAndRefusesCollisionsBeforeAnyWork)
 
     auto r = run ({ path ("a.wav"), path ("bad.wav"), path ("kept.wav"), path ("b.wav") });
     EXPECT_EQ (1, r.exitCode);
-    EXPECT_NE (std::string::npos, r.out.find ("failed  " + path ("bad.wav") + ": not a supported audio file")) << r.out;
-    EXPECT_NE (std::string::npos, r.out.find ("failed  " + path ("kept.wav") + ": " + path ("kept-humbel.wav") + " exists; use --force"))
-        << r.out;
+    EXPECT_NE (std::string::npos, r.err.find ("failed  " + path ("bad.wav") + ": not a supported audio file")) << r.err;
+    EXPECT_NE (std::string::npos, r.err.find ("failed  " + path ("kept.wav") + ": " + path ("kept-humbel.wav") + " exists; use --force"))
+        << r.err;
     EXPECT_TRUE (dir.getChildFile ("a-humbel.wav").existsAsFile());
     EXPECT_TRUE (dir.getChildFile ("b-humbel.wav").existsAsFile());
     EXPECT_EQ (juce::String ("precious"), dir.getChildFile ("kept-humbel.wav").loadFileAsString());

@@ -274,7 +274,8 @@ TEST_F (RenderTool, ClippedSamplesOfIntegerOutputAreCounted)
     for (int bits : { 16, 24 })
     {
         const auto name = "int" + std::to_string (bits) + ".wav";
-        const auto r = run ({ path ("in.wav"), "-o", path (name), "--level", "0", "--bass", "boost", "--bits", std::to_string (bits) });
+        const auto r = run ({ path ("in.wav"), "-o", path (name), "--level", "0", "--bass", "boost", "--bits", std::to_string (bits),
+                              "--dither", "none" });
         ASSERT_EQ (0, r.exitCode) << r.err;
 
         // What the integer file must hold: each float scaled by 2^(bits-1),

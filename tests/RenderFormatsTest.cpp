@@ -66,7 +66,7 @@ TEST_F (RenderTool, FlacAndAiffOutputsCarryTheInputsSamplesExactly)
     }
 
     // 8-bit AIFF: the 24-bit values rounded to 8 bits.
-    const auto r = run ({ path ("in24.wav"), "-o", path ("out8.aiff"), "--bits", "8", "--quiet", "--enable", "off" });
+    const auto r = run ({ path ("in24.wav"), "-o", path ("out8.aiff"), "--bits", "8", "--quiet", "--enable", "off", "--dither", "none" });
     ASSERT_EQ (0, r.exitCode) << r.err;
     soxDecode (path ("out8.aiff"), path ("decoded8.wav"), "-b 16");   // 8-bit WAV would be unsigned
     const auto out = readWav (dir.getChildFile ("decoded8.wav"));

@@ -137,7 +137,7 @@ TEST_F (RenderTool, BadInputFailsWithOneLineAndLosesNothing)
         { { path ("in.wav"), "--bass", "extra" }, "--bass" },
         { { path ("in.wav"), "--block", "0" }, "--block" },
         { { path ("in.wav"), "--bits", "8" }, "--bits" },
-        { { path ("in.wav"), "-o", path ("a.mp3") }, "must end in .wav, .flac or .aiff" },
+        { { path ("in.wav"), "-o", path ("a.mp3") }, "must end in .wav, .flac, .aiff or .aif" },
         { { path ("in.wav"), "-o", path ("a.flac"), "--bits", "32" }, "not possible in FLAC: 16 or 24" },
         { { path ("in.wav"), "--frobnicate" }, "unknown option" },
         { { path ("in.wav"), "-o", path ("in.wav") }, "overwrite the input" },
@@ -149,7 +149,7 @@ TEST_F (RenderTool, BadInputFailsWithOneLineAndLosesNothing)
         { { "" }, "input file name is empty" },
         { { path ("pipe.wav"), "-o", path ("a.wav") }, "named pipe" },
         { { path ("in.wav"), "-o", "" }, "not an empty one" },
-        { { path ("in.wav"), "-o", path ("newfolder") + "/" }, "not the folder" },
+        { { path ("in.wav"), "-o", path ("newfolder") + "/" }, "no such folder" },
         { { path ("in.wav"), "--plugin", "" }, "not an empty one" },
     };
 
@@ -256,6 +256,7 @@ TEST_F (RenderTool, AnOutputThatIsNotARegularFileIsRefusedBeforeAnyWork)
     writeFloatWav (dir.getChildFile ("in.wav"), music (2, 48000, 48000), 48000);
     ASSERT_TRUE (dir.getChildFile ("empty").createDirectory());
     ASSERT_TRUE (dir.getChildFile ("full/keep.txt").create());
+    ASSERT_TRUE (dir.getChildFile ("full/in-humbel.wav").createDirectory());   // where -o full puts the output
     ASSERT_TRUE (dir.getChildFile ("picdir.png").createDirectory());
     ASSERT_EQ (0, ::mkfifo (path ("fifo.wav").c_str(), 0644));
     dir.getChildFile ("target.wav").replaceWithText ("kept");
@@ -263,7 +264,6 @@ TEST_F (RenderTool, AnOutputThatIsNotARegularFileIsRefusedBeforeAnyWork)
 
     struct Case { std::string output; const char* message; };
     const Case cases[] = {
-        { path ("empty"), "is a directory" },
         { path ("full"), "is a directory" },
         { path ("picdir.wav"), "is a directory" },   // its picture picdir.png is one
         { path ("fifo.wav"), "named pipe" },

@@ -10,6 +10,8 @@ packages=(
     juce-modules-source juce-tools libjack-jackd2-dev
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     libebur128-dev sox
+    # A FAT image mounted through FUSE: a file system that ignores case.
+    dosfstools fusefat
     xvfb xauth imagemagick fonts-ipafont-gothic fonts-droid-fallback fonts-dejavu-core fonts-dejavu-extra libx11-dev libxtst-dev x11-utils
     util-linux iproute2
     dpkg-dev lintian man-db lilv-utils

@@ -8,9 +8,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
+#include <cwchar>
+#include <map>
 #include <optional>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 
 namespace Batch
@@ -21,12 +25,14 @@ struct Job
 {
     juce::File input, output, png;
     juce::String problem;                  // refused before any work
+    bool skip = false;                     // -n and the output exists: left alone
 
     std::unique_ptr<SampleSource> source;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     std::optional<SafeOutputFile> audioFile;
     std::unique_ptr<juce::AudioFormatWriter> writer;
     std::unique_ptr<RenderReport> report;
+    std::optional<TpdfDither> dither;
 
     // Written by the worker; read by the message thread after `done`.
     std::atomic<long long> framesDone { 0 };
@@ -36,7 +42,7 @@ struct Job
     std::thread worker;
 
     enum class State { waiting, running, finished } state = State::waiting;
-    bool ok = false, truncated = false;
+    bool ok = false, truncated = false, skipped = false;
 };
 
 juce::String figure (double x)
@@ -80,7 +86,11 @@ juce::String prepare (Job& job, const RenderOptions& o, const PluginLoader& load
     job.writer = OutputFormat::createWriter (o.format, stream, job.source->sampleRate(), job.source->numChannels(),
                                              o.bitDepth, job.source->length());
     if (job.writer == nullptr)
-        return "cannot write a " + juce::String (o.bitDepth) + "-bit WAV at " + juce::String (job.source->sampleRate()) + " Hz";
+        return "cannot write a " + juce::String (o.bitDepth) + "-bit " + OutputFormat::name (o.format) + " at "
+               + juce::String (job.source->sampleRate()) + " Hz";
+
+    if (TpdfDither::wanted (o.dither, o.enable, job.source->bitsPerSample(), job.writer->isFloatingPoint() ? 32 : o.bitDepth))
+        job.dither.emplace (TpdfDither::seedFor (job.input.getFileName()), job.source->numChannels());
 
     job.report = std::make_unique<RenderReport> (job.source->sampleRate(), job.source->numChannels(), job.source->length(),
                                                  ReportImage::waveformColumns);
@@ -88,7 +98,8 @@ juce::String prepare (Job& job, const RenderOptions& o, const PluginLoader& load
 }
 
 // After the worker is done, on the message thread: the picture, then both
-// files take their names.
+// files take their names, the picture first: the audio's name is taken last,
+// so a file reported as failed never has its audio in place.
 juce::String complete (Job& job, const RenderOptions& o)
 {
     job.plugin->releaseResources();
@@ -103,9 +114,7 @@ juce::String complete (Job& job, const RenderOptions& o)
         pngFile.emplace (job.png);
         if (! pngFile->isOpen())
             return "cannot write in " + job.png.getParentDirectory().getFullPathName();
-        const auto settings = "Level " + juce::String (o.level, 3) + ", effect " + (o.enable ? "on" : "off") + ", "
-                              + juce::String (job.source->sampleRate(), 0) + " Hz, "
-                              + (job.source->numChannels() == 1 ? "mono" : "stereo") + ", block " + juce::String (o.blockSize);
+        const auto settings = o.describe (job.source->sampleRate(), job.source->numChannels());
         auto stream = pngFile->createStream();
         if (! ReportImage::writePng (ReportImage::draw (*job.report, "Humbel: " + job.input.getFileName(), settings), *stream))
             return "cannot write " + job.png.getFullPathName();
@@ -113,53 +122,91 @@ juce::String complete (Job& job, const RenderOptions& o)
 
     if (! job.audioFile->finish() || (pngFile && ! pngFile->finish()))
         return "cannot write " + job.output.getFullPathName() + " (disk full?)";
-    if (! job.audioFile->commit (o.force))
-        return "cannot write " + job.output.getFullPathName() + " (disk full, or the name was taken meanwhile)";
     if (pngFile && ! pngFile->commit (o.force))
         return "cannot write " + job.png.getFullPathName() + " (disk full, or the name was taken meanwhile)";
+    if (! job.audioFile->commit (o.force))
+    {
+        if (pngFile)
+            pngFile->withdraw();
+        return "cannot write " + job.output.getFullPathName() + " (disk full, or the name was taken meanwhile)";
+    }
     return {};
+}
+
+// Terminal columns a name takes: wide characters two, combining marks none.
+int columnsOf (const juce::String& text, locale_t utf8)
+{
+    int columns = 0;
+    const auto previous = utf8 != (locale_t) 0 ? ::uselocale (utf8) : (locale_t) 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        columns += utf8 != (locale_t) 0 ? std::max (0, ::wcwidth ((wchar_t) *p)) : 1;
+    if (previous != (locale_t) 0)
+        ::uselocale (previous);
+    return columns;
+}
+
+// The name cut (with "...") and padded to exactly `width` columns.
+std::string fitted (const juce::String& name, int width, locale_t utf8)
+{
+    auto text = name;
+    if (columnsOf (text, utf8) > width)
+    {
+        while (text.isNotEmpty() && columnsOf (text, utf8) > width - 3)
+            text = text.dropLastCharacters (1);
+        text += "...";
+    }
+    return text.toStdString() + std::string ((size_t) std::max (0, width - columnsOf (text, utf8)), ' ');
 }
 
 void printTable (const std::vector<std::unique_ptr<Job>>& jobs)
 {
+    // Columns count characters as the terminal shows them, not bytes.
+    const auto utf8 = ::newlocale (LC_CTYPE_MASK, "C.UTF-8", (locale_t) 0);
+
     std::printf ("\n%-32s %9s %9s %10s %9s %9s  %s\n", "file", "LUFS in", "LUFS out", "dBTP out", "<150 Hz", "clipped", "result");
     for (const auto& job : jobs)
     {
-        auto name = job->input.getFileName();
-        if (name.length() > 32)
-            name = name.substring (0, 29) + "...";
+        const auto fittedName = fitted (job->input.getFileName(), 32, utf8);
+        const auto* name = fittedName.c_str();
 
         if (! job->ok)
         {
-            std::printf ("%-32s %9s %9s %10s %9s %9s  failed\n", name.toRawUTF8(), "", "", "", "", "");
+            std::printf ("%s %9s %9s %10s %9s %9s  %s\n", name, "", "", "", "", "", job->skipped ? "skipped (exists)" : "failed");
             continue;
         }
         const auto& r = *job->report;
         const auto gain = r.bassGainDb();
-        std::printf ("%-32s %9s %9s %10s %9s %9lld  %s\n", name.toRawUTF8(), figure (r.inLoudness.integratedLufs()).toRawUTF8(),
+        std::printf ("%s %9s %9s %10s %9s %9lld  %s\n", name, figure (r.inLoudness.integratedLufs()).toRawUTF8(),
                      figure (r.outLoudness.integratedLufs()).toRawUTF8(), figure (r.outLoudness.truePeakDb()).toRawUTF8(),
                      std::isnan (gain) ? "n/a" : ReportImage::formatGain (gain).toRawUTF8(),
                      r.outputBits == 32 ? r.outLevels.aboveFullScale : r.clippedInOutput,
                      job->truncated ? "truncated" : "ok");
     }
+
+    if (utf8 != (locale_t) 0)
+        ::freelocale (utf8);
 }
 }
 
-std::vector<juce::File> expandInputs (const std::vector<juce::File>& named)
+std::vector<juce::File> expandInputs (const std::vector<juce::File>& named, bool includeOutputs, int& skippedOutputs)
 {
     std::vector<juce::File> files;
     for (const auto& f : named)
     {
         if (! f.isDirectory())
         {
-            files.push_back (f);
+            // Named (as *.wav names them): skipped, and counted to say so.
+            if (! includeOutputs && RenderOptions::isOwnOutputName (f))
+                ++skippedOutputs;
+            else
+                files.push_back (f);
             continue;
         }
         auto children = f.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
         children.sort();
         for (const auto& child : children)
             if (isAudioName (child) && ! child.getFileName().startsWith (".")
-                && ! child.getFileNameWithoutExtension().endsWith ("-humbel"))
+                && (includeOutputs || ! RenderOptions::isOwnOutputName (child)))
                 files.push_back (child);
     }
     return files;
@@ -168,11 +215,12 @@ std::vector<juce::File> expandInputs (const std::vector<juce::File>& named)
 int run (const RenderOptions& o, const PluginLoader& load)
 {
     std::vector<std::unique_ptr<Job>> jobs;
-    for (const auto& input : expandInputs (o.inputs))
+    int skippedOutputs = 0;
+    for (const auto& input : expandInputs (o.inputs, o.includeOutputs, skippedOutputs))
     {
         auto job = std::make_unique<Job>();
         job->input = input;
-        const auto name = input.getFileNameWithoutExtension() + "-humbel.wav";
+        const auto name = input.getFileNameWithoutExtension() + "-humbel" + OutputFormat::extension (o.format);
         job->output = o.output != juce::File() ? o.output.getChildFile (name) : input.getSiblingFile (name);
         job->png = job->output.withFileExtension ("png");
         jobs.push_back (std::move (job));
@@ -180,21 +228,45 @@ int run (const RenderOptions& o, const PluginLoader& load)
 
     if (jobs.empty())
     {
-        std::fprintf (stderr, "humbel-render: no audio files (.wav, .flac, .aiff, .aif, .ogg) in the inputs given\n");
+        if (skippedOutputs > 0)
+            std::fprintf (stderr, "humbel-render: every input is an earlier output (*-humbel.*); --include-outputs renders them\n");
+        else
+            std::fprintf (stderr, "humbel-render: no audio files (.wav, .flac, .aiff, .aif, .ogg) in the inputs given\n");
         return 1;
     }
+    if (skippedOutputs > 0 && ! o.quiet)
+        std::printf ("skipped %d earlier output%s (*-humbel.*); --include-outputs renders them\n", skippedOutputs,
+                     skippedOutputs == 1 ? "" : "s");
 
     // Two inputs must never write one output (a.wav and a.flac, or two
-    // folders' a.wav into one -o folder): refused before any work.
+    // folders' a.wav into one -o folder): refused before any work. Names
+    // differing in case only are one name where the folder's file system
+    // folds case, and two names elsewhere.
+    std::map<std::string, bool> folding;
+    auto key = [&folding] (const juce::File& f)
+    {
+        const auto folder = f.getParentDirectory().getFullPathName().toStdString();
+        auto known = folding.find (folder);
+        if (known == folding.end())
+            known = folding.emplace (folder, FileChecks::foldsCase (folder)).first;
+        return folder + "/" + (known->second ? f.getFileName().toLowerCase() : f.getFileName()).toStdString();
+    };
+
     std::set<std::string> names;
     for (const auto& job : jobs)
         for (const auto& f : { job->output, job->png })
-            if (! names.insert (f.getFullPathName().toLowerCase().toStdString()).second)
+            if (! names.insert (key (f)).second)
             {
                 std::fprintf (stderr, "humbel-render: two inputs would both write %s; render them separately or with -o\n",
                               f.getFullPathName().toRawUTF8());
                 return 1;
             }
+
+    // Every input, by identity: no job may write over another's input.
+    std::vector<FileChecks::Identity> inputs;
+    for (const auto& job : jobs)
+        if (const auto identity = FileChecks::identityOf (job->input.getFullPathName().toStdString()))
+            inputs.push_back (*identity);
 
     // The per-file checks, before any work too; a file refused here is
     // reported with the rest, and the others go on.
@@ -202,12 +274,18 @@ int run (const RenderOptions& o, const PluginLoader& load)
     {
         const auto path = job->input.getFullPathName().toStdString();
         auto problem = FileChecks::checkInput (path);
+        struct stat existing {};
+        if (problem.empty() && o.noClobber && ::lstat (job->output.getFullPathName().toRawUTF8(), &existing) == 0)
+        {
+            job->skip = true;
+            continue;
+        }
         if (problem.empty())
         {
             std::vector<std::string> outputs { job->output.getFullPathName().toStdString() };
             if (o.picture)
                 outputs.push_back (job->png.getFullPathName().toStdString());
-            problem = FileChecks::checkOutputs (outputs, FileChecks::identityOf (path), o.force);
+            problem = FileChecks::checkOutputs (outputs, inputs, o.force);
         }
         job->problem = problem;
     }
@@ -221,6 +299,18 @@ int run (const RenderOptions& o, const PluginLoader& load)
     auto report = [&] (Job& job, const juce::String& problem)
     {
         job.state = Job::State::finished;
+        if (job.skip)
+        {
+            job.skipped = true;
+            if (! o.quiet)
+            {
+                progress.clearLine();
+                std::printf ("skipped %s: %s exists (--no-clobber)\n", job.input.getFullPathName().toRawUTF8(),
+                             job.output.getFullPathName().toRawUTF8());
+                std::fflush (stdout);
+            }
+            return;
+        }
         job.ok = problem.isEmpty();
         failed += job.ok ? 0 : 1;
         if (job.ok && job.source->claimedLength() > job.source->length())
@@ -235,7 +325,10 @@ int run (const RenderOptions& o, const PluginLoader& load)
             std::printf ("done    %s -> %s%s\n", job.input.getFullPathName().toRawUTF8(), job.output.getFullPathName().toRawUTF8(),
                          job.truncated ? " (the input is truncated: rendered what it holds)" : "");
         else
-            std::fprintf (o.quiet ? stderr : stdout, "failed  %s: %s\n", job.input.getFullPathName().toRawUTF8(), problem.toRawUTF8());
+        {
+            std::fflush (stdout);   // in order with the lines before it, where both go to one place
+            std::fprintf (stderr, "failed  %s: %s\n", job.input.getFullPathName().toRawUTF8(), problem.toRawUTF8());
+        }
         std::fflush (stdout);
     };
 
@@ -245,6 +338,11 @@ int run (const RenderOptions& o, const PluginLoader& load)
         while (running < o.jobs && next < jobs.size())
         {
             auto& job = *jobs[next++];
+            if (job.skip)
+            {
+                report (job, {});
+                continue;
+            }
             auto problem = job.problem.isNotEmpty() ? job.problem : prepare (job, o, load, formats);
             if (problem.isNotEmpty())
             {
@@ -262,7 +360,8 @@ int run (const RenderOptions& o, const PluginLoader& load)
             {
                 const double total = (double) job.source->length();
                 job.rendered = render (*job.plugin, *job.source, o.blockSize, job.writer.get(), *job.report,
-                                       [&job, total] (double f) { job.framesDone = (long long) (f * total); }, job.error, true);
+                                       [&job, total] (double f) { job.framesDone = (long long) (f * total); }, job.error, true,
+                                       job.dither ? &*job.dither : nullptr);
                 job.writer.reset();   // the framework's writers finish their files here
                 job.done = true;
             });
@@ -296,7 +395,11 @@ int run (const RenderOptions& o, const PluginLoader& load)
     progress.finishLine();
 
     if (! o.quiet)
+    {
         printTable (jobs);
+        if (o.enable && o.level >= 1.0f)
+            std::printf ("Level 1 adds no bass (the bass amount is 1 - Level); ask for some with --level 0.5, say\n");
+    }
 
     if (failed > 0)
         return 1;

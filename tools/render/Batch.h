@@ -15,10 +15,11 @@ namespace Batch
 using PluginLoader = std::function<std::unique_ptr<juce::AudioPluginInstance> (double rate, int channels, juce::String& error)>;
 
 // The inputs the options name: files as given, folders as the audio files in
-// them (sorted; not hidden files, not earlier outputs "*-humbel.*").
-std::vector<juce::File> expandInputs (const std::vector<juce::File>& named);
+// them (sorted; not hidden files). Earlier outputs ("*-humbel.*"), named or
+// found, are left out unless includeOutputs; those named are counted.
+std::vector<juce::File> expandInputs (const std::vector<juce::File>& named, bool includeOutputs, int& skippedOutputs);
 
 // Renders them all; returns the exit status (0, 1 if any failed, 2 if some
-// were truncated and none failed).
+// were truncated and none failed). Inputs skipped by -n count as done.
 int run (const RenderOptions& options, const PluginLoader& load);
 }

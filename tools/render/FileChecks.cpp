@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace FileChecks
 {
@@ -57,6 +59,14 @@ std::string checkInput (const std::string& path)
 
 std::string checkOutputs (const std::vector<std::string>& outputs, const std::optional<Identity>& input, bool force)
 {
+    std::vector<Identity> inputs;
+    if (input)
+        inputs.push_back (*input);
+    return checkOutputs (outputs, inputs, force);
+}
+
+std::string checkOutputs (const std::vector<std::string>& outputs, const std::vector<Identity>& inputs, bool force)
+{
     // The outputs by name: case is ignored, as some file systems do.
     if (outputs.size() == 2 && lowerCase (outputs[0]) == lowerCase (outputs[1]))
         return "the output " + outputs[0] + " would be overwritten by its own picture; choose a name that does not end in .png";
@@ -76,8 +86,9 @@ std::string checkOutputs (const std::vector<std::string>& outputs, const std::op
             continue;   // a new file
 
         const auto identity = identityOf (path);
-        if (input && identity && *identity == *input)
-            return "the output " + path + " would overwrite the input";
+        for (const auto& input : inputs)
+            if (identity && *identity == input)
+                return "the output " + path + " would overwrite " + (inputs.size() == 1 ? "the input" : "an input of this batch");
         if (seen && identity && *identity == *seen)
             return "the outputs " + outputs[0] + " and " + path + " are the same file";
         seen = identity;
@@ -90,5 +101,24 @@ std::string checkOutputs (const std::vector<std::string>& outputs, const std::op
             return path + " exists; use --force to replace it";
     }
     return {};
+}
+
+bool foldsCase (const std::string& folder)
+{
+    // A new name with both cases, then the same name with each letter's case
+    // swapped: on a folding file system both name one file. (Only whether the
+    // swapped name exists tells: FUSE file systems such as fusefat give the
+    // two names different inode numbers.)
+    const auto suffix = std::to_string ((long) ::getpid());
+    const auto probe = folder + "/.Humbel-Case-Probe-" + suffix, swapped = folder + "/.hUMBEL-cASE-pROBE-" + suffix;
+    const int fd = ::open (probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+
+    struct stat other {};
+    const bool folds = ::lstat (swapped.c_str(), &other) == 0;
+    ::close (fd);
+    ::unlink (probe.c_str());
+    return folds;
 }
 }

@@ -30,4 +30,13 @@ std::string checkInput (const std::string& path);
 // input under any name, one that is a link, a directory or another kind of
 // file, two outputs that are one file, and outputs whose folder is missing.
 std::string checkOutputs (const std::vector<std::string>& outputs, const std::optional<Identity>& input, bool force);
+
+// The same for a batch: no output may be any of its inputs, since one job
+// would replace another's input before that job reads it.
+std::string checkOutputs (const std::vector<std::string>& outputs, const std::vector<Identity>& inputs, bool force);
+
+// Whether names in this existing folder are compared without case (vfat,
+// ext4 with casefold, ...): found by creating a hidden file and looking it up
+// with its letters' case swapped. False when the folder cannot be written.
+bool foldsCase (const std::string& folder);
 }

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <sys/stat.h>
 
 namespace
 {
@@ -47,11 +48,6 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const RenderOptions& o, d
     }
 
     return plugin;
-}
-
-juce::String bassName (RenderOptions::BassMode m)
-{
-    return m == RenderOptions::BassMode::off ? "off" : m == RenderOptions::BassMode::on ? "on" : "boost";
 }
 
 juce::String db (double x, int places = 1)
@@ -200,6 +196,15 @@ int main (int argc, char** argv)
     }
     else
     {
+        // -n: an output already there is kept, and the input skipped, as cp -n does.
+        struct stat existing {};
+        if (o.noClobber && ::lstat (wav.getFullPathName().toRawUTF8(), &existing) == 0)
+        {
+            if (! o.quiet)
+                std::printf ("skipped %s: %s exists (--no-clobber)\n", inputName.toRawUTF8(), wav.getFullPathName().toRawUTF8());
+            return 0;
+        }
+
         std::vector<std::string> outputs { wav.getFullPathName().toStdString() };
         if (o.picture)
             outputs.push_back (png.getFullPathName().toStdString());
@@ -267,8 +272,13 @@ int main (int argc, char** argv)
     RenderReport report (source->sampleRate(), source->numChannels(), source->length(), ReportImage::waveformColumns);
     Progress progress (! o.quiet);
 
+    std::optional<TpdfDither> dither;
+    const int writtenBits = writer->isFloatingPoint() ? 32 : (int) writer->getBitsPerSample();
+    if (TpdfDither::wanted (o.dither, o.enable, source->bitsPerSample(), writtenBits))
+        dither.emplace (TpdfDither::seedFor (inputFile != juce::File() ? inputName : juce::String ("demo")), source->numChannels());
+
     const bool rendered = render (*plugin, *source, o.blockSize, writer.get(), report,
-                                  [&progress] (double f) { progress.update (f); }, error);
+                                  [&progress] (double f) { progress.update (f); }, error, false, dither ? &*dither : nullptr);
     progress.finishLine();
     if (! rendered)
         return fail (error);
@@ -285,9 +295,7 @@ int main (int argc, char** argv)
     else
     {
         const auto title = "Humbel: " + (inputFile != juce::File() ? inputName : juce::String ("demo clip (kick and bass line)"));
-        const auto settings = "Level " + juce::String (o.level, 3) + ", bass " + bassName (o.bass) + ", effect "
-                              + (o.enable ? "on" : "off") + ", " + juce::String (source->sampleRate(), 0) + " Hz, "
-                              + (source->numChannels() == 1 ? "mono" : "stereo") + ", block " + juce::String (o.blockSize);
+        const auto settings = o.describe (source->sampleRate(), source->numChannels());
 
         std::optional<SafeOutputFile> pngOutput;
         if (o.picture)
@@ -300,19 +308,31 @@ int main (int argc, char** argv)
                 return fail ("cannot write " + png.getFullPathName());
         }
 
-        // Both are complete: only now do they take the requested names.
+        // Both are complete: only now do they take the requested names. Two
+        // renames cannot be one, so the picture goes first and the audio
+        // last: the audio's name is never taken by a render that failed.
         if (! wavOutput->finish())
             return fail ("cannot write " + wav.getFullPathName() + " (disk full?)");
         if (pngOutput && ! pngOutput->finish())
             return fail ("cannot write " + png.getFullPathName() + " (disk full?)");
-        if (! wavOutput->commit (o.force))
-            return fail ("cannot write " + wav.getFullPathName() + " (disk full, or the name was taken meanwhile)");
         if (pngOutput && ! pngOutput->commit (o.force))
             return fail ("cannot write " + png.getFullPathName() + " (disk full, or the name was taken meanwhile)");
+        if (! wavOutput->commit (o.force))
+        {
+            if (pngOutput)
+                pngOutput->withdraw();
+            return fail ("cannot write " + wav.getFullPathName() + " (disk full, or the name was taken meanwhile)");
+        }
     }
 
     if (! o.quiet)
+    {
         printSummary (summary, report, wav, o.picture ? png : juce::File());
+        if (dither)
+            std::fprintf (summary, "dithered to %d bits (TPDF; --dither none rounds instead)\n", writtenBits);
+        if (o.enable && o.level >= 1.0f)
+            std::fprintf (summary, "Level 1 adds no bass (the bass amount is 1 - Level); ask for some with --level 0.5, say\n");
+    }
 
     for (const auto* levels : { &report.inLevels, &report.outLevels })
         if (levels->nonFinite > 0)

@@ -23,8 +23,22 @@ std::optional<Kind> fromFile (const juce::File& file)
     const auto extension = file.getFileExtension().toLowerCase();
     if (extension == ".wav")  return Kind::wav;
     if (extension == ".flac") return Kind::flac;
-    if (extension == ".aiff") return Kind::aiff;
+    if (extension == ".aiff" || extension == ".aif") return Kind::aiff;
     return std::nullopt;
+}
+
+std::optional<Kind> fromName (const juce::String& text)
+{
+    const auto lower = text.toLowerCase();
+    if (lower == "wav")  return Kind::wav;
+    if (lower == "flac") return Kind::flac;
+    if (lower == "aiff" || lower == "aif") return Kind::aiff;
+    return std::nullopt;
+}
+
+const char* extension (Kind kind)
+{
+    return kind == Kind::wav ? ".wav" : kind == Kind::flac ? ".flac" : ".aiff";
 }
 
 const char* name (Kind kind)

@@ -11,8 +11,13 @@ namespace OutputFormat
 {
 enum class Kind { wav, flac, aiff };
 
-// By extension, case ignored: .wav, .flac, .aiff; nothing for any other.
+// By extension, case ignored: .wav, .flac, .aiff or .aif; nothing for any other.
 std::optional<Kind> fromFile (const juce::File& file);
+
+// By name, as --format takes it: wav, flac, aiff (or aif), case ignored.
+std::optional<Kind> fromName (const juce::String& text);
+
+const char* extension (Kind kind);      // ".wav", ".flac", ".aiff": the derived names'
 
 const char* name (Kind kind);           // "WAV", "FLAC", "AIFF"
 int defaultBits (Kind kind);            // 32 (float) for WAV, 24 for the others

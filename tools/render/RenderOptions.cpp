@@ -27,18 +27,23 @@ const char* RenderOptions::usage()
            "Without an input file it renders a built-in demo clip (kick and bass line).\n"
            "The input - reads the file from stdin (it needs -o).\n"
            "\n"
-           "Several inputs, or a folder (its audio files, not those in subfolders, hidden\n"
-           "ones or earlier outputs named *-humbel.*), make a batch: rendered in parallel,\n"
-           "one per core (--jobs N), each output beside its input, or in the existing\n"
-           "folder -o names, as <input>-humbel.wav. One progress bar for all; a line per\n"
-           "file as it finishes, and a table at the end. A file that fails is reported\n"
-           "and the others go on (exit status 1); names that would collide refuse the\n"
-           "whole batch before any work.\n"
+           "Several inputs, or a folder (its audio files, not those in subfolders or\n"
+           "hidden ones), make a batch: rendered in parallel, one per core (--jobs N),\n"
+           "each output beside its input, or in the existing folder -o names, as\n"
+           "<input>-humbel.wav (or .flac, .aiff: --format). Inputs named *-humbel.*, this\n"
+           "tool's outputs, are left out of a batch unless --include-outputs. One progress\n"
+           "bar for all; a line per file as it finishes (\"failed\" lines on stderr), and\n"
+           "a table at the end. A file that fails is reported and the others go on (exit\n"
+           "status 1); names that would collide refuse the whole batch before any work\n"
+           "(names differing in case only collide where the file system ignores case).\n"
            "\n"
-           "  -o, --output FILE   the output; .wav, .flac or .aiff chooses the format\n"
+           "  -o, --output FILE   the output; .wav, .flac, .aiff or .aif chooses the format\n"
            "                      (default: <input>-humbel.wav, or humbel-demo.wav);\n"
            "                      -o - writes WAV to stdout (no picture; the summary\n"
-           "                      goes to stderr)\n"
+           "                      goes to stderr); -o FOLDER puts the default name\n"
+           "                      there. At most one -o.\n"
+           "      --format F      wav, flac or aiff: the format of derived names (a\n"
+           "                      batch's outputs, or one without -o FILE)\n"
            "      --level X       Level, 0..1 (default 1; lower drives harder and adds more\n"
            "                      bass: the bass amount is 1 - Level, so at Level 1 the\n"
            "                      bass synthesis adds nothing and --bass changes nothing)\n"
@@ -48,10 +53,17 @@ const char* RenderOptions::usage()
            "                      the result (see Threshold below)\n"
            "      --bits N        bit depth: WAV 16, 24 or 32 (float, default); FLAC 16 or\n"
            "                      24 (default); AIFF 8, 16 or 24 (default)\n"
+           "      --dither MODE   auto (default): TPDF dither, as sox adds it, for 8- and\n"
+           "                      16-bit output when the effect is on or the depth is\n"
+           "                      reduced, seeded by the input's name (repeatable);\n"
+           "                      none: round\n"
            "      --plugin PATH   the Humbel.vst3 bundle; without it, the first found in\n"
            "                      ~/.vst3, /usr/lib/vst3, /usr/local/lib/vst3, then (for\n"
            "                      the program in its build tree) the build tree's\n"
            "  -f, --force         replace an existing output file (a regular file only)\n"
+           "  -n, --no-clobber    skip an input whose output exists, as cp -n does (a\n"
+           "                      re-run finishes what an interrupted batch left)\n"
+           "      --include-outputs  render inputs named *-humbel.* in a batch too\n"
            "      --accept-truncated  render the part of a truncated input that is there\n"
            "                      and exit with 0 (the warning stays)\n"
            "      --jobs N        renders at once in a batch (default: one per core)\n"
@@ -66,8 +78,10 @@ const char* RenderOptions::usage()
            "\n"
            "Outputs: the audio file and a PNG of the same name. Neither may be the input\n"
            "(under any name or link), a directory, a link or another non-regular file. Both\n"
-           "are written to hidden \".NAME.partial-PID\" files and renamed when complete;\n"
-           "those left by a killed render are removed by the next render to the same name.\n"
+           "are written to hidden \".NAME.partial-PID\" files and renamed when complete,\n"
+           "the picture first: if the audio then cannot take its name, the picture is\n"
+           "removed; those left by a killed render are removed by the next render to the\n"
+           "same name. 16-bit WAV has the plain PCM header, 24-bit WAV the extensible one.\n"
            "\n"
            "Summary: sample peak, true peak (dBTP) and integrated loudness (LUFS, both by\n"
            "libebur128), RMS, the energy below 150 Hz (output over input), and the samples\n"
@@ -83,11 +97,13 @@ const char* RenderOptions::usage()
            "3 from -36, 4 from -24, 5 from -18, 6 from -12, 7 from -9, 8 from -6, 9 from\n"
            "-3, 10 from -0.1 dBFS. The table gives the share of blocks at each step.\n"
            "\n"
-           "Exactness: with --enable off and --bits equal to the input's, the output is the\n"
-           "input bit for bit for integer files of up to 24 bits and for float files of\n"
-           "normal numbers. 32-bit integer files cannot pass the plug-in's single-precision\n"
-           "bus exactly (24 significant bits), and the plug-in reads subnormal floats\n"
-           "(magnitude below 2^-126) as zero.\n"
+           "Level 1, the default, adds no bass: the summary says so.\n"
+           "\n"
+           "Exactness: with --enable off and --bits equal to the input's (so no dither),\n"
+           "the output is the input bit for bit for integer files of up to 24 bits and for\n"
+           "float files of normal numbers. 32-bit integer files cannot pass the plug-in's\n"
+           "single-precision bus exactly (24 significant bits), and the plug-in reads\n"
+           "subnormal floats (magnitude below 2^-126) as zero.\n"
            "\n"
            "Exit status: 0 done; 1 error, nothing written; 2 the input is truncated (its\n"
            "header promises more than the file holds): the part that is there was rendered\n"
@@ -100,6 +116,8 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
     bool optionsEnded = false;   // after "--" every argument is an input
     juce::String outputFolderText;
     juce::String firstOther;
+    juce::String formatText;   // --format's value, if given
+    int outputsGiven = 0;
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -144,6 +162,8 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
         else if (a == "--version") { o.version = true; }
         else if (a == "-f" || a == "--force") { o.force = true; }
         else if (a == "--accept-truncated") { o.acceptTruncated = true; }
+        else if (a == "-n" || a == "--no-clobber") { o.noClobber = true; }
+        else if (a == "--include-outputs") { o.includeOutputs = true; }
         else if (a == "-q" || a == "--quiet") { o.quiet = true; }
         else if (a == "--no-picture") { o.picture = false; }
         else if (a == "--bench") { o.bench = true; }
@@ -151,6 +171,11 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
         {
             const auto v = value();
             if (! v) return std::nullopt;
+            if (++outputsGiven > 1)
+            {
+                error = "-o given twice";
+                return std::nullopt;
+            }
             if (*v == "-")
             {
                 o.toStdout = true;
@@ -162,7 +187,7 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
                 return std::nullopt;
             }
             if (v->endsWith ("/"))
-                outputFolderText = *v;   // right for a batch only: decided below
+                outputFolderText = *v;
             o.output = cwd().getChildFile (*v);
         }
         else if (a == "--plugin")
@@ -228,6 +253,25 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
                 return std::nullopt;
             }
             o.jobs = (int) x;
+        }
+        else if (a == "--dither")
+        {
+            const auto v = value();
+            if (! v) return std::nullopt;
+            if (*v == "auto") o.dither = true;
+            else if (*v == "none") o.dither = false;
+            else { error = "--dither must be auto or none, not '" + *v + "'"; return std::nullopt; }
+        }
+        else if (a == "--format")
+        {
+            const auto v = value();
+            if (! v) return std::nullopt;
+            if (! OutputFormat::fromName (*v))
+            {
+                error = "--format must be wav, flac or aiff, not '" + *v + "'";
+                return std::nullopt;
+            }
+            formatText = *v;
         }
         else if (a == "--bits")
         {
@@ -295,6 +339,7 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
                     + o.output.getFullPathName() + "'";
             return std::nullopt;
         }
+        o.outputIsFolder = o.output != juce::File();
         if (o.jobs == 0)
             o.jobs = juce::jmax (1, (int) std::thread::hardware_concurrency());
     }
@@ -302,11 +347,24 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
     {
         if (o.inputs.size() == 1)
             o.input = o.inputs[0];
-        if (outputFolderText.isNotEmpty())
+        // -o DIR: the output gets its usual name, in that folder.
+        if (outputFolderText.isNotEmpty() && ! o.output.isDirectory())
         {
-            error = "-o needs a file name, not the folder '" + outputFolderText + "'";
+            error = "no such folder for the output: " + outputFolderText;
             return std::nullopt;
         }
+        o.outputIsFolder = o.output != juce::File() && o.output.isDirectory();
+        if (o.outputIsFolder && o.fromStdin)
+        {
+            error = "the input '-' (stdin) has no name to derive the output's from; give -o FILE, or -o - for stdout";
+            return std::nullopt;
+        }
+    }
+
+    if (o.noClobber && o.force)
+    {
+        error = "--force replaces existing outputs and --no-clobber keeps them: give one";
+        return std::nullopt;
     }
 
     if (o.fromStdin && o.output == juce::File() && ! o.toStdout)
@@ -320,12 +378,27 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
         return std::nullopt;
     }
 
-    if (! o.batch && o.output != juce::File() && ! o.output.isDirectory())   // a folder is refused later, as such
+    if (formatText.isNotEmpty())
+    {
+        if (o.toStdout && *OutputFormat::fromName (formatText) != OutputFormat::Kind::wav)
+        {
+            error = "-o - (stdout) writes WAV, not " + formatText;
+            return std::nullopt;
+        }
+        o.format = *OutputFormat::fromName (formatText);
+    }
+
+    if (! o.batch && o.output != juce::File() && ! o.outputIsFolder)
     {
         const auto kind = OutputFormat::fromFile (o.output);
         if (! kind)
         {
-            error = "cannot write '" + o.output.getFileName() + "': the output must end in .wav, .flac or .aiff";
+            error = "cannot write '" + o.output.getFileName() + "': the output must end in .wav, .flac, .aiff or .aif";
+            return std::nullopt;
+        }
+        if (formatText.isNotEmpty() && *kind != o.format)
+        {
+            error = "--format " + formatText + " and the output's name '" + o.output.getFileName() + "' disagree";
             return std::nullopt;
         }
         o.format = *kind;
@@ -345,11 +418,22 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
 
 juce::File RenderOptions::resolvedOutput() const
 {
-    if (output != juce::File())
+    if (output != juce::File() && ! outputIsFolder)
         return output;
 
-    if (input == juce::File())
-        return cwd().getChildFile ("humbel-demo.wav");
+    const auto folder = outputIsFolder ? output : input == juce::File() ? cwd() : input.getParentDirectory();
+    const auto name = input == juce::File() ? juce::String ("humbel-demo") : input.getFileNameWithoutExtension() + "-humbel";
+    return folder.getChildFile (name + OutputFormat::extension (format));
+}
 
-    return input.getSiblingFile (input.getFileNameWithoutExtension() + "-humbel.wav");
+juce::String RenderOptions::describe (double sampleRate, int channels) const
+{
+    const char* bassName = bass == BassMode::off ? "off" : bass == BassMode::on ? "on" : "boost";
+    return "Level " + juce::String (level, 3) + ", bass " + bassName + ", effect " + (enable ? "on" : "off") + ", "
+           + juce::String (sampleRate, 0) + " Hz, " + (channels == 1 ? "mono" : "stereo") + ", block " + juce::String (blockSize);
+}
+
+bool RenderOptions::isOwnOutputName (const juce::File& file)
+{
+    return file.getFileNameWithoutExtension().endsWith ("-humbel");
 }

@@ -27,6 +27,7 @@ struct ReaderSource : SampleSource
     double sampleRate() const override { return reader->sampleRate; }
     long long length() const override { return available; }
     long long claimedLength() const override { return claimed; }
+    int bitsPerSample() const override { return reader->usesFloatingPointData ? 32 : (int) reader->bitsPerSample; }
 
     bool read (juce::AudioBuffer<float>& buffer, int n) override
     {
@@ -56,10 +57,12 @@ struct ReaderSource : SampleSource
     long long claimed = 0, available = 0;
 };
 
-// Hands the writer left-justified integers it only narrows, or the float
-// bits as they are; counts what did not fit.
+// Hands the writer left-justified integers it only narrows (dithered, if
+// asked), or the float bits as they are; counts what did not fit.
 struct SampleEncoder
 {
+    TpdfDither* dither = nullptr;
+
     bool write (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& block, int n, long long& clipped)
     {
         const int channels = block.getNumChannels();
@@ -73,7 +76,8 @@ struct SampleEncoder
             if (writer.isFloatingPoint())
                 std::memcpy (destination, block.getReadPointer (c), sizeof (float) * (size_t) n);
             else
-                clipped += SampleConversion::toLeftJustified (block.getReadPointer (c), destination, n, writer.getBitsPerSample());
+                clipped += SampleConversion::toLeftJustified (block.getReadPointer (c), destination, n, writer.getBitsPerSample(),
+                                                              dither, c);
         }
         return writer.write (sources, n);
     }
@@ -164,7 +168,7 @@ bool applySettings (juce::AudioPluginInstance& plugin, const RenderOptions& o, j
 
 bool render (juce::AudioPluginInstance& plugin, SampleSource& source, int blockSize,
              juce::AudioFormatWriter* writer, RenderReport& report,
-             const std::function<void (double)>& progress, juce::String& error, bool prepared)
+             const std::function<void (double)>& progress, juce::String& error, bool prepared, TpdfDither* dither)
 {
     const int channels = source.numChannels();
     const double rate = source.sampleRate();
@@ -177,6 +181,7 @@ bool render (juce::AudioPluginInstance& plugin, SampleSource& source, int blockS
     auto release = [&] { if (! prepared) plugin.releaseResources(); };
 
     SampleEncoder encoder;
+    encoder.dither = dither;
     report.outputBits = writer == nullptr ? 0 : writer->isFloatingPoint() ? 32 : writer->getBitsPerSample();
 
     double busy = 0.0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Analysis.h"
+#include "Dither.h"
 #include "RenderOptions.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -17,6 +18,7 @@ struct SampleSource
     virtual double sampleRate() const = 0;
     virtual long long length() const = 0;          // frames really there to read
     virtual long long claimedLength() const { return length(); }   // what the header says
+    virtual int bitsPerSample() const { return 32; }   // the samples' own depth; 32 for float
     // Fills the first n samples of every channel of buffer from the current position.
     virtual bool read (juce::AudioBuffer<float>& buffer, int n) = 0;
 
@@ -58,6 +60,9 @@ bool applySettings (juce::AudioPluginInstance& plugin, const RenderOptions& opti
 // With prepared true the caller has called prepareToPlay and will call
 // releaseResources: the framework's VST3 host takes the message thread's
 // lock in both, so a render on another thread must leave them to it.
+// With a dither, integer output is dithered as it is converted, so whatever
+// is measured from the converted samples is measured after dither.
 bool render (juce::AudioPluginInstance& plugin, SampleSource& source, int blockSize,
              juce::AudioFormatWriter* writer, RenderReport& report,
-             const std::function<void (double)>& progress, juce::String& error, bool prepared = false);
+             const std::function<void (double)>& progress, juce::String& error, bool prepared = false,
+             TpdfDither* dither = nullptr);

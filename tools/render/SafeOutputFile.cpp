@@ -232,11 +232,30 @@ bool SafeOutputFile::commit (bool replace)
     if (! ok || linked)
         ::unlink (from.toRawUTF8());
 
+    struct stat info {};
+    if (ok && ::fstat (descriptor, &info) == 0)
+    {
+        committedDevice = info.st_dev;
+        committedInode = info.st_ino;
+    }
     committed = ok;
     releaseSlot (slot);
     ::close (descriptor);
     descriptor = -1;
     return ok;
+}
+
+bool SafeOutputFile::withdraw()
+{
+    if (! committed)
+        return false;
+    committed = false;
+
+    // Only the file this object wrote: another may have taken the name since.
+    const auto path = target.getFullPathName();
+    struct stat named {};
+    return ::lstat (path.toRawUTF8(), &named) == 0 && named.st_dev == committedDevice && named.st_ino == committedInode
+           && ::unlink (path.toRawUTF8()) == 0;
 }
 
 int SafeOutputFile::removeLeftovers (const juce::File& t)

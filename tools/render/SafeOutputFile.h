@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <sys/types.h>
 
 // Writing to a hidden temporary file beside the target and renaming it over
 // the target at the end, so a failure or an interruption never leaves a
@@ -36,6 +37,11 @@ public:
     // removed if that or finish() failed.
     bool commit (bool replace);
 
+    // Removes the committed file again, if its name still holds this very
+    // file: for the first of two outputs when the second could not take
+    // its name. (A file it replaced is gone either way.)
+    bool withdraw();
+
     // Removes the partial files that earlier renders to this target left
     // behind: regular files of this user whose lock is free. Returns how many.
     static int removeLeftovers (const juce::File& target);
@@ -56,6 +62,8 @@ private:
     bool committed = false;
     bool writeFailed = false;
     bool finished = false;
+    dev_t committedDevice = 0;
+    ino_t committedInode = 0;
 
     friend class LockedFileStream;
     JUCE_DECLARE_NON_COPYABLE (SafeOutputFile)

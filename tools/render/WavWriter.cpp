@@ -11,11 +11,13 @@ WavWriter::WavWriter (juce::OutputStream* stream, double rate, int channels, int
     : juce::AudioFormatWriter (stream, "WAV file", rate, (unsigned int) channels, (unsigned int) bits), frames (length)
 {
     usesFloatingPointData = bits == 32;
+    const bool extensible = ! usesFloatingPointData && (bits > 16 || channels > 2);
 
     const int blockAlign = channels * bits / 8;
     const auto dataBytes = (uint64_t) frames * (uint64_t) blockAlign;
     const auto padded = dataBytes + (dataBytes & 1);
-    const uint64_t formatChunk = usesFloatingPointData ? 8 + 18 + 8 + 4 : 8 + 40;   // float: with its fact chunk
+    const uint64_t formatChunk = usesFloatingPointData ? 8 + 18 + 8 + 4   // with its fact chunk
+                                 : extensible ? 8 + 40 : 8 + 16;
     const uint64_t riffBytes = 4 + formatChunk + 8 + padded;
     const bool rf64 = riffBytes + 36 > 0xffffffffull;
 
@@ -40,8 +42,8 @@ WavWriter::WavWriter (juce::OutputStream* stream, double rate, int channels, int
     }
 
     putTag (out, "fmt ");
-    put32 (out, usesFloatingPointData ? 18 : 40);
-    put16 (out, usesFloatingPointData ? 3 : 0xfffe);
+    put32 (out, (uint32_t) formatChunk - (usesFloatingPointData ? 20 : 8));
+    put16 (out, usesFloatingPointData ? 3 : extensible ? 0xfffe : 1);
     put16 (out, channels);
     put32 (out, (uint32_t) rate);
     put32 (out, (uint32_t) rate * (uint32_t) blockAlign);
@@ -55,7 +57,7 @@ WavWriter::WavWriter (juce::OutputStream* stream, double rate, int channels, int
         put32 (out, 4);
         put32 (out, rf64 ? 0xffffffffu : (uint32_t) frames);
     }
-    else
+    else if (extensible)
     {
         put16 (out, 22);
         put16 (out, bits);                        // valid bits

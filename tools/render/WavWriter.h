@@ -5,8 +5,10 @@
 // A WAV writer for a length known in advance: the header is complete
 // before the first sample, so the stream never seeks back (a pipe will do).
 //
-// Integer data gets a WAVE_FORMAT_EXTENSIBLE header (PCM sub-format, the
-// speaker mask of mono or stereo); float data the IEEE float tag with its
+// Integer data of up to 16 bits and two channels gets the plain PCM tag and
+// a 16-byte format chunk, as sox writes it (readers such as Python's wave
+// module take no other); deeper integer data a WAVE_FORMAT_EXTENSIBLE header
+// (PCM sub-format, the speaker mask of mono or stereo); float data the IEEE float tag with its
 // cbSize field and the fact chunk that non-PCM data must have (sox warns
 // about extensible float, and about the framework's bare 16-byte format
 // chunk for float). RF64 when the data passes 4 GB.
