@@ -18,7 +18,7 @@ constexpr int plotLeft = 70, plotWidth = 1110, plotTop = 92, plotHeight = 370;
 constexpr int inWaveTop = 494, outWaveTop = 628, waveHeight = 124;
 constexpr double pixelsPerDb = plotHeight / 78.0;
 
-const juce::Colour inputColour (0xff6f9bd8), outputColour (0xffffa43a), labelColour (0xffa9afbd), clipColour (0xffff4040);
+const juce::Colour panelColour (0xff1f2229), inputColour (0xff6f9bd8), outputColour (0xffffa43a), labelColour (0xffa9afbd), clipColour (0xffff4040);
 
 bool near (juce::Colour a, juce::Colour b)
 {
@@ -102,10 +102,15 @@ TEST_F (RenderTool, SideContentShowsInTheSpectrumAndTheWaveform)
             }
     EXPECT_NEAR (0.5 * waveHeight, lowest - highest, 4.0);
 
-    // No label inside the panel: right of 300 Hz its upper rows hold nothing
-    // but the grid, since the curve there is at the bottom.
+    // No label inside the panel (found by its colour): right of 300 Hz its
+    // upper rows hold nothing but the grid, since the curve there is at the
+    // bottom.
+    int panelTop = 30;
+    while (panelTop < plotTop + 10 && image.getPixelAt (plotLeft + plotWidth - 3, panelTop) != panelColour)
+        ++panelTop;
+    EXPECT_NEAR (plotTop, panelTop, 1) << "the top grid line may cover its first row";
     int drawn = 0;
-    for (int y = plotTop; y < plotTop + 60; ++y)
+    for (int y = panelTop; y < panelTop + 60; ++y)
         for (int x = xForFrequency (300.0, 44100); x < plotLeft + plotWidth; ++x)
             drawn += isCurve (image.getPixelAt (x, y)) || near (image.getPixelAt (x, y), labelColour) ? 1 : 0;
     EXPECT_EQ (0, drawn) << "the legend and the band's figures stand above the panel";
