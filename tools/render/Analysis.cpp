@@ -28,19 +28,32 @@ double toDb (double amplitude)
 
 void Levels::add (const float* const* channels, int numChannels, int numSamples)
 {
+    // A channel's run at a time, in float where that is exact (magnitudes,
+    // comparisons), squares summed in double.
     for (int c = 0; c < numChannels; ++c)
+    {
+        const float* x = channels[c];
+        float largest = (float) peak;
+        double sum = 0.0;
+        long long above = 0, bad = 0;
         for (int i = 0; i < numSamples; ++i)
         {
-            const double x = channels[c][i];
-            if (! std::isfinite (x))
+            const float v = x[i];
+            if (! std::isfinite (v))
             {
-                ++nonFinite;
+                ++bad;
                 continue;
             }
-            peak = std::max (peak, std::abs (x));
-            aboveFullScale += std::abs (x) > 1.0 ? 1 : 0;
-            sumOfSquares += x * x;
+            const float magnitude = std::fabs (v);
+            largest = std::max (largest, magnitude);
+            above += magnitude > 1.0f ? 1 : 0;
+            sum += (double) v * (double) v;
         }
+        peak = largest;
+        sumOfSquares += sum;
+        aboveFullScale += above;
+        nonFinite += bad;
+    }
     count += (long long) numChannels * numSamples;
 }
 
