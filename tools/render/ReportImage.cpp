@@ -141,10 +141,14 @@ void drawSpectrum (juce::Graphics& g, juce::Rectangle<float> area, const RenderR
     g.drawText ("output", juce::Rectangle<float> (area.getRight() - 70, legendY, 70, 18), juce::Justification::centredLeft);
 }
 
-juce::String timeText (double seconds, double step)
+// Minutes and seconds on an axis a minute long or more, seconds below.
+juce::String timeText (double seconds, double step, double length)
 {
-    if (seconds >= 60.0)
-        return juce::String ((int) (seconds / 60.0)) + ":" + juce::String ((int) std::fmod (seconds + 0.5, 60.0)).paddedLeft ('0', 2);
+    if (length >= 60.0)
+    {
+        const auto whole = (long long) std::llround (seconds);
+        return juce::String (whole / 60) + ":" + juce::String (whole % 60).paddedLeft ('0', 2);
+    }
     return juce::String (seconds, step >= 1.0 ? 0 : step >= 0.1 ? 1 : 2) + " s";
 }
 
@@ -169,7 +173,7 @@ void drawTimeLabels (juce::Graphics& g, juce::Rectangle<float> area, double seco
     for (int i = 0; i * step <= seconds * 1.0001; ++i)
     {
         const float x = area.getX() + area.getWidth() * (float) (i * step / seconds);
-        g.drawText (timeText (i * step, step), juce::Rectangle<float> (x - 40, area.getBottom() + 2, 80, 16), juce::Justification::centred);
+        g.drawText (timeText (i * step, step, seconds), juce::Rectangle<float> (x - 40, area.getBottom() + 2, 80, 16), juce::Justification::centred);
     }
 }
 
