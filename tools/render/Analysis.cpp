@@ -19,6 +19,17 @@ double finite (float x)
 {
     return std::isfinite (x) ? (double) x : 0.0;
 }
+
+// A frame kept in a ring whose oldest sample is at `start`, times the window,
+// into the transform's buffer: no copying the ring along at every hop.
+void windowed (const std::vector<std::complex<double>>& ring, int start, const std::vector<double>& window, std::complex<double>* out)
+{
+    const auto size = ring.size(), first = size - (size_t) start;
+    for (size_t i = 0; i < first; ++i)
+        out[i] = ring[(size_t) start + i] * window[i];
+    for (size_t i = first; i < size; ++i)
+        out[i] = ring[i - first] * window[i];
+}
 }
 
 double toDb (double amplitude)
@@ -122,12 +133,12 @@ void Spectrum::add (const float* const* input, int numChannels, int numSamples)
     channels = numChannels;
     for (int i = 0; i < numSamples; ++i)
     {
-        ring[(size_t) filled++] = { finite (input[0][i]), numChannels > 1 ? finite (input[1][i]) : 0.0 };
+        ring[(size_t) ((start + filled++) & (size - 1))] = { finite (input[0][i]), numChannels > 1 ? finite (input[1][i]) : 0.0 };
 
         if (filled == size)
         {
             analyseFrame();
-            std::copy (ring.begin() + hop, ring.end(), ring.begin());
+            start = (start + hop) & (size - 1);
             filled = size - hop;
         }
     }
@@ -137,18 +148,16 @@ void Spectrum::finish()
 {
     if (frames == 0 && filled > 0)
     {
-        std::fill (ring.begin() + filled, ring.end(), std::complex<double>());
+        std::fill (ring.begin() + filled, ring.end(), std::complex<double>());   // start is 0 before the first frame
         analyseFrame();
     }
 }
 
 void Spectrum::analyseFrame()
 {
-    auto* work = transform->data();
-    for (int i = 0; i < size; ++i)
-        work[i] = ring[(size_t) i] * window[(size_t) i];
-
+    windowed (ring, start, window, transform->data());
     transform->run();
+    auto* work = transform->data();
 
     // |L_k|^2 + |R_k|^2 = (|Z_k|^2 + |Z_(N-k)|^2) / 2 for Z = L + iR; the
     // mean over the channels halves it again for stereo. For mono Z_(N-k)
@@ -233,7 +242,7 @@ void BandEnergy::add (const float* const* channels, int numChannels, int numSamp
 {
     for (int i = 0; i < numSamples; ++i)
     {
-        ring[(size_t) filled++] = { finite (channels[0][i]), numChannels > 1 ? finite (channels[1][i]) : 0.0 };
+        ring[(size_t) ((start + filled++) & (size - 1))] = { finite (channels[0][i]), numChannels > 1 ? finite (channels[1][i]) : 0.0 };
         if (filled == size)
             analyseFrame();
     }
@@ -246,19 +255,17 @@ void BandEnergy::finish()
     // until one starts past the last sample.
     while (samples > 0 && (framesDone - 3) * hop <= samples - 1)
     {
-        std::fill (ring.begin() + filled, ring.end(), std::complex<double>());
-        filled = size;
+        while (filled < size)
+            ring[(size_t) ((start + filled++) & (size - 1))] = {};
         analyseFrame();
     }
 }
 
 void BandEnergy::analyseFrame()
 {
-    auto* work = transform->data();
-    for (int i = 0; i < size; ++i)
-        work[i] = ring[(size_t) i] * window[(size_t) i];
-
+    windowed (ring, start, window, transform->data());
     transform->run();
+    const auto* work = transform->data();
 
     // With two real channels packed as real and imaginary parts, the sum
     // of their energies over a band symmetric around 0 is the energy of the
@@ -272,7 +279,7 @@ void BandEnergy::analyseFrame()
     // Squared Hann windows at a quarter-size hop add up to 1.5.
     total += sum / (1.5 * size);
 
-    std::copy (ring.begin() + hop, ring.end(), ring.begin());
+    start = (start + hop) & (size - 1);
     filled = size - hop;
     ++framesDone;
 }

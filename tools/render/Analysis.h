@@ -72,7 +72,7 @@ private:
     std::vector<double> window;
     std::vector<std::complex<double>> ring;
     std::unique_ptr<FftPlan> transform;
-    int filled;
+    int filled, start = 0;   // samples in the ring, from its oldest at start
     long long samples = 0, framesDone = 0;
     double total = 0.0;
 };
@@ -144,7 +144,7 @@ private:
     std::vector<double> window, power;
     std::vector<std::complex<double>> ring;
     std::unique_ptr<FftPlan> transform;
-    int filled = 0, channels = 1;
+    int filled = 0, start = 0, channels = 1;   // samples in the ring, from its oldest at start
     long long frames = 0;
 };
 
