@@ -89,3 +89,40 @@ TEST_F (RenderTool, ABatchGoesOnPastABadFileAndRefusesCollisionsBeforeAnyWork)
         EXPECT_EQ (before, filesLeft());
     }
 }
+
+TEST_F (RenderTool, ABatchCountsAsClippedOnlyWhatTheFileClipped)
+{
+    // The chain's output passes full scale: a float file keeps those
+    // values, a 16-bit one clips them.
+    const auto folder = dir.getChildFile ("hot");
+    ASSERT_TRUE (folder.createDirectory());
+    writeFloatWav (folder.getChildFile ("loud.wav"), music (2, 96000, 48000), 48000);
+    const std::vector<std::string> hot { "--level", "0", "--bass", "boost", "--force" };
+
+    auto single = hot;
+    single.insert (single.begin(), { folder.getChildFile ("loud.wav").getFullPathName().toStdString(), "-o", path ("single.wav"),
+                                     "--bits", "16" });
+    const auto reference = run (single);
+    ASSERT_EQ (0, reference.exitCode) << reference.err;
+    const double clipped = figure (reference.out, "samples clipped at full scale in the 16-bit output");
+    ASSERT_GT (clipped, 0.0) << reference.out;
+
+    struct Case { std::vector<std::string> options; double clipped; };
+    for (const auto& c : { Case { {}, 0.0 }, Case { { "--bits", "16" }, clipped }, Case { { "--bits", "16", "-q" }, clipped } })
+    {
+        auto args = hot;
+        args.insert (args.begin(), path ("hot"));
+        args.insert (args.end(), c.options.begin(), c.options.end());
+        const auto r = run (args);
+        ASSERT_EQ (0, r.exitCode) << r.err;
+        SCOPED_TRACE (r.out + r.err);
+
+        const bool quiet = c.options.size() == 3;
+        if (! quiet)   // the table: LUFS in, LUFS out, dBTP out, <150 Hz, clipped
+            EXPECT_EQ (c.clipped, figure (r.out, "\nloud.wav", 4));
+        if (c.clipped > 0)
+            EXPECT_EQ (c.clipped, figure (r.err, "warning: loud-humbel.wav:"));
+        else
+            EXPECT_EQ (std::string::npos, r.err.find ("clipped"));
+    }
+}

@@ -2,9 +2,11 @@
 // test's own on the files it read and wrote: a whole-signal DFT for the
 // energy below 150 Hz, ITU-R BS.1770 written out here for loudness, band-
 // limited interpolation for the true peak, and analytic cases.
+#include "MeterMappings.h"
 #include "RenderToolFixture.h"
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <complex>
 
@@ -179,14 +181,16 @@ TEST_F (RenderTool, PrintedFiguresMatchIndependentComputations)
         const char* what;
         juce::AudioBuffer<float> input;
         std::vector<std::string> settings;
+        bool addsNoBass = false;   // then the bass share must not move
     };
     const Case cases[] = {
         { "stereo, bass on, Level 0.3", tones (2, 96000, 48000, { { 55, 0.3 }, { 98, 0.1 }, { 1000, 0.2 }, { 4000, 0.05 } }),
           { "--level", "0.3" } },
         { "mono, boost, Level 0 (hot)", music (1, 96000, 48000), { "--level", "0", "--bass", "boost" } },
         { "stereo, bass off, Level 1", tones (2, 72000, 48000, { { 70, 0.4 }, { 300, 0.2 }, { 2500, 0.1 } }),
-          { "--bass", "off" } },
-        { "effect off", tones (2, 48000, 48000, { { 60, 0.3 }, { 700, 0.3 } }), { "--enable", "off" } },
+          { "--bass", "off" }, true },
+        { "stereo, bass off, Level 0.5", music (2, 96000, 48000), { "--bass", "off", "--level", "0.5" }, true },
+        { "effect off", tones (2, 48000, 48000, { { 60, 0.3 }, { 700, 0.3 } }), { "--enable", "off" }, true },
     };
 
     for (const auto& c : cases)
@@ -219,10 +223,20 @@ TEST_F (RenderTool, PrintedFiguresMatchIndependentComputations)
             std::printf ("%-28s true peak column %d: tool %+.1f dBTP, 16-times interpolation %+.2f dBTP\n", c.what, column, printed, ideal);
         }
 
-        const double gain = 10.0 * std::log10 (energyBelow (out, 48000, 150) / energyBelow (in, 48000, 150));
+        const double inBass = energyBelow (in, 48000, 150), outBass = energyBelow (out, 48000, 150);
+        const double gain = 10.0 * std::log10 (outBass / inBass);
         EXPECT_NEAR (gain, figure (r.out, "energy below 150 Hz, output over input"), 0.1);
         std::printf ("%-28s energy below 150 Hz: tool %+.2f dB, whole-signal DFT %+.3f dB\n", c.what,
                      figure (r.out, "energy below 150 Hz, output over input"), gain);
+
+        // The bass share: that energy against the whole signal's.
+        const double share = gain - 20.0 * std::log10 (rms (out) / rms (in));
+        EXPECT_NEAR (share, figure (r.out, "its share of the whole signal, output over input"), 0.1);
+        std::printf ("%-28s share below 150 Hz: tool %+.2f dB, whole-signal DFT %+.3f dB\n", c.what,
+                     figure (r.out, "its share of the whole signal, output over input"), share);
+
+        if (c.addsNoBass)
+            EXPECT_NEAR (0.0, figure (r.out, "its share of the whole signal, output over input"), 0.3);
 
         long long above = 0;
         for (const auto& ch : out)
@@ -319,4 +333,114 @@ TEST_F (RenderTool, NonFiniteInputSamplesAreCountedAndLeftOutOfTheFigures)
     EXPECT_NEAR (toDb (rms (in)), figure (r.out, "RMS (dBFS)", 0), 0.051) << r.out;
     for (const auto* label : { "true peak (dBTP)", "loudness (LUFS)", "energy below 150 Hz, output over input" })
         EXPECT_TRUE (std::isfinite (figure (r.out, label, 0))) << label << "\n" << r.out;
+}
+
+TEST_F (RenderTool, FiguresOfIntegerOutputDescribeTheFileAsWritten)
+{
+    // Hot enough that the chain's output passes full scale, which the
+    // integer files clip and the float file keeps.
+    writeFloatWav (dir.getChildFile ("in.wav"), music (2, 96000, 48000), 48000);
+    const std::vector<std::string> hot { "--level", "0", "--bass", "boost" };
+
+    auto args = [&] (const std::string& output, std::vector<std::string> more)
+    {
+        std::vector<std::string> a { path ("in.wav"), "-o", path (output), "--force", "--block", "512" };
+        a.insert (a.end(), hot.begin(), hot.end());
+        a.insert (a.end(), more.begin(), more.end());
+        return a;
+    };
+
+    const auto asFloat = run (args ("float.wav", {}));
+    ASSERT_EQ (0, asFloat.exitCode) << asFloat.err;
+    const auto reference = readWav (dir.getChildFile ("float.wav")).samples;
+
+    struct Case { int bits; const char* format; };
+    for (const auto& c : { Case { 16, "wav" }, Case { 24, "wav" }, Case { 32, "wav" }, Case { 16, "flac" }, Case { 8, "aiff" } })
+    {
+        const auto name = "int" + std::to_string (c.bits) + "." + c.format;
+        const auto r = run (args (name, { "--bits", std::to_string (c.bits) }));
+        ASSERT_EQ (0, r.exitCode) << r.err;
+        SCOPED_TRACE (name + "\n" + r.out + r.err);
+
+        // The written file, as the test reads it (sox for the formats other than WAV).
+        auto file = dir.getChildFile (name);
+        if (juce::String (c.format) != "wav")
+        {
+            ASSERT_EQ (0, std::system (("sox '" + path (name) + "' -e floating-point -b 32 '" + path ("decoded.wav") + "'").c_str()));
+            file = dir.getChildFile ("decoded.wav");
+        }
+        const auto out = readWav (file).samples;
+        ASSERT_EQ (reference[0].size(), out[0].size());
+
+        EXPECT_NEAR (toDb (samplePeak (out)), figure (r.out, "sample peak (dBFS)", 1), 0.051);
+        EXPECT_NEAR (toDb (rms (out)), figure (r.out, "RMS (dBFS)", 1), 0.051);
+        EXPECT_NEAR (integratedLoudness (out), figure (r.out, "loudness (LUFS)", 1), 0.1);
+        const double ideal = toDb (truePeak (out)), printed = figure (r.out, "true peak (dBTP)", 1);
+        EXPECT_LE (printed, ideal + 0.06);
+        EXPECT_GE (printed, ideal - 0.7);
+
+        // Samples that did not fit: each float scaled by 2^(bits-1) and
+        // rounded, outside the range.
+        long long clipped = 0;
+        const double top = std::ldexp (1.0, c.bits - 1);
+        for (const auto& channel : reference)
+            for (double v : channel)
+                clipped += c.bits < 32 && (std::nearbyint (v * top) > top - 1 || std::nearbyint (v * top) < -top) ? 1 : 0;
+        if (c.bits < 32)
+        {
+            EXPECT_GT (clipped, 0) << "the case must clip";
+            EXPECT_EQ ((double) clipped, figure (r.out, "samples clipped at full scale in the " + std::to_string (c.bits) + "-bit output"));
+        }
+
+        // The LED table, from the blocks of the written file.
+        std::array<long long, 11> leds {};
+        const size_t frames = out[0].size(), blocks = (frames + 511) / 512;
+        for (size_t start = 0; start < frames; start += 512)
+        {
+            float peak = 0.0f;
+            for (const auto& channel : out)
+                for (size_t i = start; i < std::min (frames, start + 512); ++i)
+                    peak = std::max (peak, (float) std::abs (channel[i]));
+            ++leds[(size_t) std::clamp ((int) MeterMappings::ledsForPeak (peak), 0, 10)];
+        }
+        for (int step = 1; step <= 10; ++step)
+        {
+            char label[16];
+            std::snprintf (label, sizeof (label), "\n  %2d  ", step);
+            const double share = 100.0 * (double) leds[(size_t) step] / (double) blocks;
+            if (leds[(size_t) step] > 0)
+                EXPECT_NEAR (share, figure (r.out, label), 0.051) << "LED step " << step;
+        }
+
+        // Clipping in the file is a warning on stderr, -q or not; values
+        // above full scale that the float file keeps are not clipping.
+        const auto quiet = run (args (name, { "--bits", std::to_string (c.bits), "-q" }));
+        ASSERT_EQ (0, quiet.exitCode) << quiet.err;
+        EXPECT_EQ ("", quiet.out);
+        for (const auto* err : { &r.err, &quiet.err })
+        {
+            if (c.bits < 32)
+                EXPECT_EQ ((double) clipped, figure (*err, "warning: " + name + ":")) << *err;
+            else
+                EXPECT_EQ (std::string::npos, err->find ("clipped")) << *err;
+        }
+    }
+}
+
+TEST_F (RenderTool, TheReportedTimeIsTheWholeRendersWithThePluginsShareInIt)
+{
+    writeFloatWav (dir.getChildFile ("in.wav"), music (2, 48000 * 4, 48000), 48000);
+    const auto started = std::chrono::steady_clock::now();
+    const auto r = run ({ path ("in.wav"), "-o", path ("out.wav") });
+    const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    ASSERT_EQ (0, r.exitCode) << r.err;
+
+    // "real-time factor: F (A s of audio in W s, the whole render; the plug-in's share P s)"
+    const double factor = figure (r.out, "real-time factor", 0), audio = figure (r.out, "real-time factor", 1);
+    const double whole = figure (r.out, "real-time factor", 2), plugin = figure (r.out, "real-time factor", 3);
+    EXPECT_DOUBLE_EQ (4.0, audio) << r.out;
+    EXPECT_GT (plugin, 0.0) << r.out;
+    EXPECT_GE (whole, plugin) << r.out;
+    EXPECT_LE (whole, wall) << "the whole render fits in the process's life\n" << r.out;
+    EXPECT_NEAR (audio / whole, factor, std::max (1.0, 0.01 * factor)) << "the factor is the whole render's\n" << r.out;
 }

@@ -9,7 +9,7 @@ packages=(
     # includes when the standalone program is built with JACK.
     juce-modules-source juce-tools libjack-jackd2-dev
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-    libebur128-dev sox
+    libebur128-dev libfftw3-dev sox
     # A FAT image mounted through FUSE: a file system that ignores case.
     dosfstools fusefat
     xvfb xauth imagemagick fonts-ipafont-gothic fonts-droid-fallback fonts-dejavu-core fonts-dejavu-extra libx11-dev libxtst-dev x11-utils

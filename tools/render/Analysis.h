@@ -25,6 +25,25 @@ struct Levels
     long long aboveFullScale = 0;   // magnitude above 1.0
 };
 
+// A forward complex FFT of one size, in place on its own buffer, by libfftw3.
+// Plans are made under a lock (the planner is not thread-safe); running one
+// is safe on any thread.
+class FftPlan
+{
+public:
+    explicit FftPlan (int size);
+    ~FftPlan();
+    FftPlan (const FftPlan&) = delete;
+    FftPlan& operator= (const FftPlan&) = delete;
+
+    std::complex<double>* data() { return buffer; }
+    void run();
+
+private:
+    std::complex<double>* buffer = nullptr;
+    void* plan = nullptr;
+};
+
 // The energy (sum of squares, all channels) of the part of the signal below
 // a frequency. Short-time spectra with a periodic Hann window at 75 %
 // overlap: the squared windows add up to a constant, and the signal is
@@ -51,8 +70,9 @@ private:
 
     int size, hop, bins;
     std::vector<double> window;
-    std::vector<std::complex<double>> ring, work;
-    int filled;
+    std::vector<std::complex<double>> ring;
+    std::unique_ptr<FftPlan> transform;
+    int filled, start = 0;   // samples in the ring, from its oldest at start
     long long samples = 0, framesDone = 0;
     double total = 0.0;
 };
@@ -79,8 +99,9 @@ private:
     std::vector<float> interleaved;
 };
 
-// Averaged power spectrum (Welch: Hann window, half overlap) of the channel
-// mean, fed block by block.
+// Averaged power spectrum (Welch: Hann window, half overlap) of every
+// channel, the channels' powers averaged (so that side content, which the
+// channels' mean would cancel, shows), fed block by block.
 class Spectrum
 {
 public:
@@ -98,6 +119,13 @@ public:
     // Mean power in the bin nearest to the frequency, in dB (relative).
     double powerDbAt (double frequency) const;
 
+    // What a drawn point from low to high Hz stands for: the largest
+    // main-lobe power (a bin and two on either side, which hold a tone's
+    // whole power wherever it falls between bins) among the bins in that
+    // range, or at the bin nearest its middle if none lies in it. In dB
+    // relative to a full-scale sine in every channel; -300 for none.
+    double peakLevelDb (double low, double high) const;
+
     // Sum of the averaged power of every bin strictly below the frequency.
     double energyBelow (double frequency) const;
 
@@ -111,21 +139,29 @@ private:
     double sampleRate;
     int size;
     int hop;
-    std::vector<double> window, ring, power;
-    std::vector<std::complex<double>> work;
-    int filled = 0;
+    double lobePower (long long bin) const;
+
+    std::vector<double> window, power;
+    std::vector<std::complex<double>> ring;
+    std::unique_ptr<FftPlan> transform;
+    int filled = 0, start = 0, channels = 1;   // samples in the ring, from its oldest at start
     long long frames = 0;
 };
 
-// Min/max of the channel mean in a fixed number of columns over a known length.
+// Min/max over every channel in a fixed number of columns over a known
+// length, and which columns reach full scale: at or past -1, or at or past
+// `positiveTop` (the largest value the output format holds: 1 - 2^(1-bits)
+// for integers, 1 for float).
 struct Envelope
 {
-    Envelope (long long totalSamples, int columns);
+    Envelope (long long totalSamples, int columns, float positiveTop = 1.0f);
     void add (const float* const* channels, int numChannels, int numSamples);
 
     long long totalSamples;
+    float positiveTop;
     long long position = 0;
     std::vector<float> minimum, maximum;
+    std::vector<bool> fullScale;
 };
 
 // How many output blocks lit 0..10 LED steps, by the window's peak mapping.
@@ -137,7 +173,7 @@ struct LedSpread
     long long total = 0;
 };
 
-// In-place radix-2 FFT; the size must be a power of two.
+// In-place forward FFT of any size (by an FftPlan made for the call).
 void fft (std::vector<std::complex<double>>& data);
 
 double toDb (double amplitude);

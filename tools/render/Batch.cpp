@@ -179,7 +179,7 @@ void printTable (const std::vector<std::unique_ptr<Job>>& jobs)
         std::printf ("%s %9s %9s %10s %9s %9lld  %s\n", name, figure (r.inLoudness.integratedLufs()).toRawUTF8(),
                      figure (r.outLoudness.integratedLufs()).toRawUTF8(), figure (r.outLoudness.truePeakDb()).toRawUTF8(),
                      std::isnan (gain) ? "n/a" : ReportImage::formatGain (gain).toRawUTF8(),
-                     r.outputBits == 32 ? r.outLevels.aboveFullScale : r.clippedInOutput,
+                     r.clippedInOutput,   // in the file: float output keeps values above full scale
                      job->truncated ? "truncated" : "ok");
     }
 
@@ -317,6 +317,14 @@ int run (const RenderOptions& o, const PluginLoader& load)
         {
             job.truncated = true;
             ++truncated;
+        }
+        // As sox does: a file that clipped says so, even with -q.
+        if (job.ok && job.report->clippedInOutput > 0)
+        {
+            progress.clearLine();
+            std::fprintf (stderr, "humbel-render: warning: %s: %lld sample%s clipped at full scale in the %d-bit output\n",
+                          job.output.getFileName().toRawUTF8(), job.report->clippedInOutput,
+                          job.report->clippedInOutput == 1 ? "" : "s", job.report->outputBits);
         }
         if (o.quiet && job.ok)
             return;

@@ -11,6 +11,7 @@
 #include "StandardStreams.h"
 #include "TestSignals.h"
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <sys/stat.h>
@@ -68,6 +69,8 @@ void printSummary (std::FILE* out, const RenderReport& r, const juce::File& wav,
     row ("RMS (dBFS)", r.inLevels.rmsDb(), r.outLevels.rmsDb());
     row ("loudness (LUFS)", r.inLoudness.integratedLufs(), r.outLoudness.integratedLufs());
     std::fprintf (out, "energy below 150 Hz, output over input: %s\n", ReportImage::formatGain (r.bassGainDb()).toRawUTF8());
+    std::fprintf (out, "its share of the whole signal, output over input: %s (what the bass synthesis changed)\n",
+                  ReportImage::formatGain (r.bassShareChangeDb()).toRawUTF8());
 
     if (r.outputBits == 32)
         std::fprintf (out, "samples above full scale: %lld (kept by the 32-bit float output)\n", r.outLevels.aboveFullScale);
@@ -83,8 +86,8 @@ void printSummary (std::FILE* out, const RenderReport& r, const juce::File& wav,
         std::fprintf (out, "  %2d  %5.1f%%  %s\n", step, 100.0 * share, std::string ((size_t) std::lround (share * 40.0), '#').c_str());
     }
 
-    std::fprintf (out, "real-time factor: %.0f (%.3f s of audio in %.4f s)\n",
-                 r.seconds > 0.0 ? r.audioSeconds / r.seconds : 0.0, r.audioSeconds, r.seconds);
+    std::fprintf (out, "real-time factor: %.0f (%.3f s of audio in %.3f s, the whole render; the plug-in's share %.3f s)\n",
+                  r.wholeSeconds > 0.0 ? r.audioSeconds / r.wholeSeconds : 0.0, r.audioSeconds, r.wholeSeconds, r.seconds);
     if (wav == juce::File())
     {
         std::fprintf (out, "wrote WAV to stdout\n");
@@ -119,6 +122,7 @@ int runBench (const RenderOptions& o)
 
             auto source = SampleSource::fromBuffer (noise, rate);
             RenderReport report (rate, 2, source->length(), 16);
+            report.measured = false;   // nothing beside the plug-in on the cores it is timed on
             if (! render (*plugin, *source, block, nullptr, report, {}, error))
                 return fail (error);
 
@@ -134,6 +138,7 @@ int runBench (const RenderOptions& o)
 
 int main (int argc, char** argv)
 {
+    const auto started = std::chrono::steady_clock::now();
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
@@ -325,6 +330,7 @@ int main (int argc, char** argv)
         }
     }
 
+    report.wholeSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     if (! o.quiet)
     {
         printSummary (summary, report, wav, o.picture ? png : juce::File());
@@ -333,6 +339,12 @@ int main (int argc, char** argv)
         if (o.enable && o.level >= 1.0f)
             std::fprintf (summary, "Level 1 adds no bass (the bass amount is 1 - Level); ask for some with --level 0.5, say\n");
     }
+
+    // As sox does: a file that clipped says so, even with -q.
+    if (report.clippedInOutput > 0)
+        warn ((o.toStdout ? juce::String ("the output") : wav.getFileName()) + ": " + juce::String (report.clippedInOutput)
+              + " sample" + (report.clippedInOutput == 1 ? "" : "s") + " clipped at full scale in the "
+              + juce::String (report.outputBits) + "-bit output; a higher --level drives the chain less");
 
     for (const auto* levels : { &report.inLevels, &report.outLevels })
         if (levels->nonFinite > 0)

@@ -1,6 +1,7 @@
 #include "Renderer.h"
 
 #include "InputExtent.h"
+#include "MeasureThread.h"
 #include "SampleConversion.h"
 
 #include <chrono>
@@ -58,31 +59,47 @@ struct ReaderSource : SampleSource
 };
 
 // Hands the writer left-justified integers it only narrows (dithered, if
-// asked), or the float bits as they are; counts what did not fit.
+// asked), or the float bits as they are; counts what did not fit. The
+// samples as the file holds them, converted back from those integers, are
+// what every output figure is taken from.
 struct SampleEncoder
 {
     TpdfDither* dither = nullptr;
 
-    bool write (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& block, int n, long long& clipped)
+    void encode (const juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& block, int n, long long& clipped)
     {
         const int channels = block.getNumChannels();
         if ((int) raw.size() < channels * n)
+        {
             raw.resize ((size_t) (channels * n));
+            decoded.resize ((size_t) (channels * n));
+        }
 
-        const int* sources[3] = { raw.data(), channels > 1 ? raw.data() + n : nullptr, nullptr };
         for (int c = 0; c < channels; ++c)
         {
             auto* destination = raw.data() + c * n;
+            written[c] = block.getReadPointer (c);
             if (writer.isFloatingPoint())
+            {
                 std::memcpy (destination, block.getReadPointer (c), sizeof (float) * (size_t) n);
-            else
-                clipped += SampleConversion::toLeftJustified (block.getReadPointer (c), destination, n, writer.getBitsPerSample(),
-                                                              dither, c);
+                continue;
+            }
+            clipped += SampleConversion::toLeftJustified (block.getReadPointer (c), destination, n, writer.getBitsPerSample(),
+                                                          dither, c);
+            SampleConversion::fromLeftJustified (destination, decoded.data() + c * n, n);
+            written[c] = decoded.data() + c * n;
         }
+    }
+
+    bool write (juce::AudioFormatWriter& writer, int channels, int n)
+    {
+        const int* sources[3] = { raw.data(), channels > 1 ? raw.data() + n : nullptr, nullptr };
         return writer.write (sources, n);
     }
 
     std::vector<int32_t> raw;
+    std::vector<float> decoded;
+    const float* written[2] = {};
 };
 
 struct BufferSource : SampleSource
@@ -131,6 +148,14 @@ RenderReport::RenderReport (double sampleRate, int numChannels, long long length
       inSpectrum (sampleRate), outSpectrum (sampleRate),
       inEnvelope (length, columns), outEnvelope (length, columns)
 {
+}
+
+double RenderReport::bassShareChangeDb() const
+{
+    const double inShare = inBass.energy() / inLevels.sumOfSquares, outShare = outBass.energy() / outLevels.sumOfSquares;
+    if (! (inShare > 0.0) || ! (outLevels.sumOfSquares > 0.0))
+        return NAN;
+    return outShare > 0.0 ? 10.0 * std::log10 (outShare / inShare) : -INFINITY;
 }
 
 double RenderReport::bassGainDb() const
@@ -183,6 +208,27 @@ bool render (juce::AudioPluginInstance& plugin, SampleSource& source, int blockS
     SampleEncoder encoder;
     encoder.dither = dither;
     report.outputBits = writer == nullptr ? 0 : writer->isFloatingPoint() ? 32 : writer->getBitsPerSample();
+    if (report.outputBits > 0 && report.outputBits < 32)
+        report.outEnvelope.positiveTop = (float) (1.0 - std::ldexp (1.0, 1 - report.outputBits));
+
+    // The input's and the output's measurements each run on a thread of
+    // their own, beside the plug-in.
+    MeasureThread inputMeasures (channels, [&report] (const float* const* x, int c, int n)
+    {
+        report.inLevels.add (x, c, n);
+        report.inBass.add (x, c, n);
+        report.inLoudness.add (x, c, n);
+        report.inSpectrum.add (x, c, n);
+        report.inEnvelope.add (x, c, n);
+    });
+    MeasureThread outputMeasures (channels, [&report] (const float* const* x, int c, int n)
+    {
+        report.outLevels.add (x, c, n);
+        report.outBass.add (x, c, n);
+        report.outLoudness.add (x, c, n);
+        report.outSpectrum.add (x, c, n);
+        report.outEnvelope.add (x, c, n);
+    });
 
     double busy = 0.0;
     for (long long done = 0; done < total;)
@@ -197,24 +243,27 @@ bool render (juce::AudioPluginInstance& plugin, SampleSource& source, int blockS
             return false;
         }
 
-        report.inLevels.add (block.getArrayOfReadPointers(), channels, n);
-        report.inBass.add (block.getArrayOfReadPointers(), channels, n);
-        report.inLoudness.add (block.getArrayOfReadPointers(), channels, n);
-        report.inSpectrum.add (block.getArrayOfReadPointers(), channels, n);
-        report.inEnvelope.add (block.getArrayOfReadPointers(), channels, n);
+        if (report.measured)
+            inputMeasures.push (block.getArrayOfReadPointers(), n);
 
         const auto t0 = std::chrono::steady_clock::now();
         plugin.processBlock (block, midi);
         busy += std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
 
-        report.outLevels.add (block.getArrayOfReadPointers(), channels, n);
-        report.outBass.add (block.getArrayOfReadPointers(), channels, n);
-        report.outLoudness.add (block.getArrayOfReadPointers(), channels, n);
-        report.outSpectrum.add (block.getArrayOfReadPointers(), channels, n);
-        report.outEnvelope.add (block.getArrayOfReadPointers(), channels, n);
-        report.leds.add (block.getArrayOfReadPointers(), channels, n);
+        // Measured as written: after the conversion to the file's samples.
+        const float* const* written = block.getArrayOfReadPointers();
+        if (writer != nullptr)
+        {
+            encoder.encode (*writer, block, n, report.clippedInOutput);
+            written = encoder.written;
+        }
+        if (report.measured)
+        {
+            report.leds.add (written, channels, n);
+            outputMeasures.push (written, n);
+        }
 
-        if (writer != nullptr && ! encoder.write (*writer, block, n, report.clippedInOutput))
+        if (writer != nullptr && ! encoder.write (*writer, channels, n))
         {
             error = "writing the output failed (disk full?)";
             release();
@@ -226,6 +275,8 @@ bool render (juce::AudioPluginInstance& plugin, SampleSource& source, int blockS
             progress ((double) done / (double) total);
     }
 
+    inputMeasures.finish();
+    outputMeasures.finish();
     release();
     report.inBass.finish();
     report.outBass.finish();

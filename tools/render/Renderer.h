@@ -35,6 +35,12 @@ struct RenderReport
     // input has none there.
     double bassGainDb() const;
 
+    // How the share of the energy below 150 Hz in the whole signal changed,
+    // output over input, in dB: the chain's overall gain cancels, so with
+    // the bass synthesis off it reads about 0. NaN when the input has no
+    // energy there.
+    double bassShareChangeDb() const;
+
     static constexpr double bassEdge = 150.0;
 
     Analysis::Levels inLevels, outLevels;
@@ -46,6 +52,8 @@ struct RenderReport
     long long clippedInOutput = 0;  // integer output: samples clipped at full scale
     int outputBits = 0;             // 0: nothing written; 32: float
     double seconds = 0.0;           // wall-clock time spent in the plug-in
+    double wholeSeconds = 0.0;      // the whole render's wall-clock time, set by the caller
+    bool measured = true;           // false: time the plug-in alone (--bench), measuring nothing
     double audioSeconds = 0.0;
 };
 
@@ -54,7 +62,8 @@ struct RenderReport
 bool applySettings (juce::AudioPluginInstance& plugin, const RenderOptions& options, juce::String& error);
 
 // Streams the source through the plug-in into the writer (if any), block by
-// block, measuring as it goes. progress gets the fraction done. Integer
+// block, measuring as it goes: the output as the file holds it, after the
+// conversion to its samples. progress gets the fraction done. Integer
 // output is converted here, exactly (see SampleConversion), not by the
 // framework's writer.
 // With prepared true the caller has called prepareToPlay and will call

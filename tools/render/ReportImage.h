@@ -5,12 +5,14 @@
 #include <juce_graphics/juce_graphics.h>
 
 // The picture written beside the output: input and output spectra on a log
-// frequency axis with the low-frequency gain marked, and both waveforms.
+// frequency axis with the low-frequency gain marked, and both waveforms (the
+// peak envelope of every channel, full scale marked) on a time axis.
 namespace ReportImage
 {
 constexpr int width = 1200;
 constexpr int height = 800;
 constexpr int waveformColumns = 1100;
+constexpr float spectrumTop = 92.0f;   // the legend stands in the strip above
 
 juce::Image draw (const RenderReport& report, const juce::String& title, const juce::String& settings);
 
