@@ -142,8 +142,9 @@ struct Program
     juce::File configHome() const { return root.getChildFile ("config"); }
     juce::File settings() const   { return configHome().getChildFile ("Humbel.settings"); }
 
-    // ignoreHangup: started as nohup starts a program, with SIGHUP ignored.
-    bool start (bool ignoreHangup = false)
+    // ignoredSignal: started with that signal ignored, as nohup (SIGHUP) or a
+    // shell's background job (SIGINT) starts a program.
+    bool start (int ignoredSignal = 0)
     {
         const auto log = root.getChildFile ("program.log").getFullPathName();
         const juce::StringArray environment {
@@ -170,8 +171,8 @@ struct Program
             envp.push_back (nullptr);
 
             if (FILE* f = std::freopen (log.toRawUTF8(), "w", stdout)) { (void) f; ::dup2 (1, 2); }
-            if (ignoreHangup)
-                ::signal (SIGHUP, SIG_IGN);
+            if (ignoredSignal != 0)
+                ::signal (ignoredSignal, SIG_IGN);
             char* argv[] = { const_cast<char*> (HUMBEL_STANDALONE_PATH), nullptr };
             ::execve (HUMBEL_STANDALONE_PATH, argv, envp.data());
             ::_exit (127);
@@ -411,23 +412,33 @@ TEST (Standalone, ADamagedSavedStateIsDroppedAndTheProgramStartsWithTheDefaults)
     }
 }
 
-TEST (Standalone, UnderNohupAHangupDoesNotEndIt)
+class StandaloneIgnoredSignal : public ::testing::TestWithParam<QuitCase> {};
+
+// nohup ignores SIGHUP; a shell starting a background job ignores SIGINT.
+// The framework puts a SIGINT handler of its own in place before the program
+// is initialised, so the ignore must be seen before the framework starts.
+TEST_P (StandaloneIgnoredSignal, ASignalIgnoredAtStartDoesNotEndIt)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "needs an X display (the test script runs the suite under Xvfb)";
 
+    const auto& c = GetParam();
     const auto root = juce::File::createTempFile ("humbel-standalone");
     ASSERT_TRUE (root.createDirectory());
     Program program (root);
 
-    ASSERT_TRUE (program.start (true));
+    ASSERT_TRUE (program.start (c.signal));
     juce::Image shot;
     snapshotDir.createDirectory();
-    ASSERT_TRUE (program.waitForWindow (snapshotDir.getChildFile ("standalone-nohup.png"), shot).has_value())
+    ASSERT_TRUE (program.waitForWindow (snapshotDir.getChildFile (juce::String ("standalone-ignored-") + c.name + ".png"), shot).has_value())
         << "no window; the program said:\n" << program.log();
 
-    ASSERT_EQ (0, ::kill (program.pid, SIGHUP));
-    EXPECT_EQ (std::nullopt, program.waitForExit (2000)) << "ended by a hangup it was started to ignore";
+    // Twice: a first signal that only reset a handler would let the second end it.
+    ASSERT_EQ (0, ::kill (program.pid, c.signal));
+    ::usleep (300 * 1000);
+    if (program.pid > 0)
+        ::kill (program.pid, c.signal);
+    EXPECT_EQ (std::nullopt, program.waitForExit (2000)) << "ended by " << c.name << ", which it was started to ignore";
 
     if (program.pid > 0)
     {
@@ -436,7 +447,16 @@ TEST (Standalone, UnderNohupAHangupDoesNotEndIt)
     }
 }
 
-TEST (Standalone, ASettingsFileItCannotReadIsKeptAsideNotOverwritten)
+INSTANTIATE_TEST_SUITE_P (Ignored, StandaloneIgnoredSignal,
+                          ::testing::Values (QuitCase { "SIGHUP", SIGHUP }, QuitCase { "SIGINT", SIGINT }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+struct DamagedCase { const char* name; const char* text; };
+void PrintTo (const DamagedCase& c, std::ostream* os) { *os << c.name; }
+
+class StandaloneDamagedSettings : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P (StandaloneDamagedSettings, AreKeptAsideNotOverwrittenAndTheProgramStarts)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "needs an X display (the test script runs the suite under Xvfb)";
@@ -445,9 +465,7 @@ TEST (Standalone, ASettingsFileItCannotReadIsKeptAsideNotOverwritten)
     ASSERT_TRUE (root.createDirectory());
     Program program (root);
 
-    // A hand edit that broke the XML: the device set-up in it is the user's.
-    const juce::String edited = "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"audioSetup\">\n"
-                                "    <DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Studio\"\n</PROPERTIES>\n";
+    const juce::String edited (GetParam().text);
     ASSERT_TRUE (program.settings().replaceWithText (edited, false, false, "\n"));
 
     ASSERT_TRUE (program.start());
@@ -475,3 +493,19 @@ TEST (Standalone, ASettingsFileItCannotReadIsKeptAsideNotOverwritten)
     EXPECT_EQ (1, program.configHome().getNumberOfChildFiles (juce::File::findFiles, "Humbel.settings.damaged*"));
     EXPECT_EQ (edited, kept.loadFileAsString());
 }
+
+// The framework's XML parser loops for ever on a processing instruction inside
+// an element, whether in the file or in a value parsed later; the file must
+// be refused before it gets there.
+INSTANTIATE_TEST_SUITE_P (Settings, StandaloneDamagedSettings, ::testing::Values (
+    // A hand edit that broke the XML: the device set-up in it is the user's.
+    DamagedCase { "BrokenByHand", "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"audioSetup\">\n"
+                                  "    <DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Studio\"\n</PROPERTIES>\n" },
+    DamagedCase { "InstructionInTheFile", "<PROPERTIES><?pi?>text</PROPERTIES>" },
+    DamagedCase { "InstructionInTheDeviceSetup", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                  "  <VALUE name=\"audioSetup\" val=\"&lt;PROPERTIES&gt;&lt;?pi?&gt;text&lt;/PROPERTIES&gt;\"/>\n</PROPERTIES>\n" },
+    DamagedCase { "InstructionInAnotherValue", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                  "  <VALUE name=\"windowX\" val=\"&lt;A&gt;&lt;?pi?&gt;text&lt;/A&gt;\"/>\n</PROPERTIES>\n" },
+    DamagedCase { "NegativeStateSize", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                  "  <VALUE name=\"filterState\" val=\"-1.AB\"/>\n</PROPERTIES>\n" }),
+    [] (const auto& info) { return std::string (info.param.name); });
