@@ -421,6 +421,20 @@ bool needsDisplay()
 {
     return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty();
 }
+
+// A take with no lost cycles (a lost cycle breaks the stream: the take is
+// played again, it is not a mismatch), or the last one tried.
+Take cleanTake (const juce::String& server, const juce::AudioBuffer<float>& signal, int tail)
+{
+    Take take;
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        take = play (server, signal, tail);
+        if (take.complete && take.xruns == 0 && ! take.gap)
+            break;
+    }
+    return take;
+}
 } // namespace
 
 class StandaloneJack : public ::testing::TestWithParam<int> {};
@@ -446,16 +460,7 @@ TEST_P (StandaloneJack, OutputIsTheOfflineRenderBitForBitAndSigtermQuitsWhileAud
     const auto sent = withTail (signal, tail);
     const auto state = stateBlock (level);
 
-    // A lost cycle (no real-time scheduling on a busy machine) breaks the
-    // stream: the take is played again, it is not a mismatch.
-    Take take;
-    int attempt = 0;
-    for (; attempt < 8; ++attempt)
-    {
-        take = play (server.name, signal, tail);
-        if (take.complete && take.xruns == 0 && ! take.gap)
-            break;
-    }
+    const auto take = cleanTake (server.name, signal, tail);
     ASSERT_TRUE (take.complete) << "no recording; the program said:\n" << program.log();
     ASSERT_EQ (0, take.xruns) << "every take lost cycles";
     ASSERT_FALSE (take.gap);
@@ -479,7 +484,7 @@ TEST_P (StandaloneJack, OutputIsTheOfflineRenderBitForBitAndSigtermQuitsWhileAud
     EXPECT_GE (matched, 0) << "no offline render matches the recording bit for bit; the closest, after " << bestK
                            << " silent periods, differs from frame " << longestPrefix << " of " << sent.getNumSamples()
                            << " on, by up to " << bestDb << " dBFS (" << take.framesBeforeSignal
-                           << " frames from the connections to the signal, take " << attempt + 1 << ")";
+                           << " frames from the connections to the signal)";
 
     // Quitting while the audio runs (the server calls the program every cycle).
     ASSERT_EQ (0, ::kill (program.pid, SIGTERM));
@@ -488,3 +493,75 @@ TEST_P (StandaloneJack, OutputIsTheOfflineRenderBitForBitAndSigtermQuitsWhileAud
 
 INSTANTIATE_TEST_SUITE_P (Periods, StandaloneJack, ::testing::Values (64, 256, 1024),
                           [] (const auto& info) { return "Period" + std::to_string (info.param); });
+
+
+TEST (StandaloneJack, TheInputIsMutedAtFirstStartUntilUnmutedAndThatIsSaved)
+{
+    if (needsDisplay())
+        GTEST_SKIP() << "needs an X display (the test script runs the suite under Xvfb)";
+
+    const auto root = freshFolder();
+    Program program (root);
+    JackServer server (root);
+    ASSERT_TRUE (server.start (1024)) << server.log.loadFileAsString();
+    program.jackServer = server.name;
+    writeSettings (program, 0.4, true);
+    ASSERT_TRUE (program.start());
+
+    juce::Image shot;
+    snapshotDir.createDirectory();
+    const auto strip = program.waitForWindow (snapshotDir.getChildFile ("standalone-jack-muted.png"), shot);
+    ASSERT_TRUE (strip.has_value()) << "no window with its notice strip; the program said:\n" << program.log();
+
+    const auto signal = testSignal();
+    auto take = cleanTake (server.name, signal, 0);
+    ASSERT_TRUE (take.complete) << program.log();
+    EXPECT_TRUE (silent (take.aligned)) << "the muted input reaches the output";
+
+    click ({ strip->getRight() - 5 - 38, strip->getCentreY() });   // Unmute
+    ::usleep (700 * 1000);
+    take = cleanTake (server.name, signal, 0);
+    ASSERT_TRUE (take.complete);
+    EXPECT_FALSE (silent (take.aligned)) << "still silent after Unmute";
+
+    ASSERT_EQ (0, ::kill (program.pid, SIGTERM));
+    EXPECT_EQ (std::optional<int> (0), program.waitForExit());
+    EXPECT_FALSE (openSettings (program.settings())->getBoolValue ("shouldMuteInput", true)) << "unmuted is saved";
+}
+
+// The framework closes its JACK device on JACK's own thread when the server
+// goes away, telling no one, and has no way back to a server that returns.
+// The program must keep running, quit normally, and keep its device choice,
+// so that started again once a server runs it plays at once.
+TEST (StandaloneJack, AServerThatGoesAwayLeavesTheProgramRunningAndItsChoiceKept)
+{
+    if (needsDisplay())
+        GTEST_SKIP() << "needs an X display (the test script runs the suite under Xvfb)";
+
+    const auto root = freshFolder();
+    Program program (root);
+    JackServer server (root);
+    ASSERT_TRUE (server.start (1024)) << server.log.loadFileAsString();
+    program.jackServer = server.name;
+    writeSettings (program, 0.4, false);
+    ASSERT_TRUE (program.start());
+
+    const auto signal = testSignal();
+    auto take = cleanTake (server.name, signal, 0);
+    ASSERT_TRUE (take.complete) << program.log();
+    EXPECT_FALSE (silent (take.aligned));
+
+    server.stop();
+    EXPECT_EQ (std::nullopt, program.waitForExit (2000)) << "the program ended with the server:\n" << program.log();
+    ASSERT_EQ (0, ::kill (program.pid, SIGTERM));
+    EXPECT_EQ (std::optional<int> (0), program.waitForExit());
+
+    ASSERT_TRUE (server.start (1024)) << server.log.loadFileAsString();
+    ASSERT_TRUE (program.start());
+    take = cleanTake (server.name, signal, 0);
+    ASSERT_TRUE (take.complete) << program.log();
+    EXPECT_FALSE (silent (take.aligned)) << "the program started again plays through the server";
+
+    ASSERT_EQ (0, ::kill (program.pid, SIGTERM));
+    EXPECT_EQ (std::optional<int> (0), program.waitForExit());
+}
