@@ -55,13 +55,20 @@ UpdateQuery::UpdateQuery (const std::string& address, int connectionTimeoutMs, i
    #endif
 }
 
-UpdateQuery::~UpdateQuery()
+UpdateQuery::~UpdateQuery() { release(); }
+
+void UpdateQuery::release()
 {
+    const std::lock_guard<std::mutex> lock (handles);
+
     if (easy != nullptr)
         curl_easy_cleanup (static_cast<CURL*> (easy));
 
     if (multi != nullptr)
         curl_multi_cleanup (static_cast<CURLM*> (multi));
+
+    easy = nullptr;
+    multi = nullptr;
 }
 
 size_t UpdateQuery::receiveBody (char*, size_t size, size_t count, void* self)
@@ -76,7 +83,9 @@ void UpdateQuery::cancel()
     cancelled.store (true);
 
     // Safe from any thread; a wake-up that comes before the wait is kept and
-    // ends that wait at once.
+    // ends that wait at once. Once the handles are freed there is nothing to
+    // wake.
+    const std::lock_guard<std::mutex> lock (handles);
     if (multi != nullptr)
         curl_multi_wakeup (static_cast<CURLM*> (multi));
 }
@@ -87,7 +96,10 @@ std::optional<int> UpdateQuery::run()
     auto* e = static_cast<CURL*> (easy);
 
     if (m == nullptr || e == nullptr || curl_multi_add_handle (m, e) != CURLM_OK)
+    {
+        release();
         return std::nullopt;
+    }
 
     std::optional<int> status;
 
@@ -120,6 +132,7 @@ std::optional<int> UpdateQuery::run()
     }
 
     curl_multi_remove_handle (m, e);
+    release();
 
     if (cancelled.load())
         return std::nullopt;

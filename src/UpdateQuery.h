@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -22,7 +23,9 @@ public:
     // Runs the transfer on the calling thread: the status code of the answer,
     // or nothing when there was none (no connection, time-out, failed secure
     // connection, too many redirects, cancelled, or no network library).
-    // Call once.
+    // Call once. Before it returns, the transfer's connection and handles are
+    // freed (a site that keeps the connection alive would otherwise hold it,
+    // and the handle's wake-up sockets, until this object is deleted).
     std::optional<int> run();
 
     // Makes run() return (with nothing) within a few milliseconds. Any thread,
@@ -34,6 +37,11 @@ public:
 
 private:
     static size_t receiveBody (char*, size_t size, size_t count, void* self);
+    void release();
+
+    // Held while the handles are freed, and by cancel() while it wakes the
+    // transfer, which may come from another thread at the same moment.
+    std::mutex handles;
 
     // Opaque here so that the header needs no network library.
     void* multi = nullptr;

@@ -2,249 +2,10 @@
 // machine without audio devices: what its window says, and that it quits with
 // status 0 and its settings saved on SIGTERM, SIGINT and its close button,
 // restoring them on the next start.
-#include <juce_audio_processors/juce_audio_processors.h>
-
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-
-#include <csignal>
-#include <cstdlib>
-#include <optional>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "StandaloneProgram.h"
 
 namespace
 {
-const auto referenceDir = juce::File (HUMBEL_TEST_REFERENCES);
-const auto snapshotDir = juce::File (HUMBEL_SNAPSHOT_DIR);
-
-// The strip above the plug-in: its background, and its 1-pixel bottom line.
-const juce::Colour stripColour = juce::Colours::lightgoldenrodyellow;
-const juce::Colour stripLineColour = juce::Colours::darkgoldenrod;
-
-bool near (juce::Colour a, juce::Colour b)
-{
-    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
-         + std::abs (a.getBlue() - b.getBlue()) < 12;
-}
-
-juce::Image screenshot (const juce::File& file)
-{
-    file.deleteFile();
-    const auto command = "import -window root '" + file.getFullPathName() + "' 2>/dev/null";
-    if (std::system (command.toRawUTF8()) != 0)
-        return {};
-    return juce::ImageFileFormat::loadFrom (file);
-}
-
-// The strip's bounds: the widest run of its colour on the first row that has
-// one, down to its bottom line.
-std::optional<juce::Rectangle<int>> findStrip (const juce::Image& shot)
-{
-    for (int y = 0; y < shot.getHeight(); ++y)
-    {
-        int start = -1, bestStart = -1, bestLength = 0;
-        for (int x = 0; x <= shot.getWidth(); ++x)
-        {
-            const bool in = x < shot.getWidth() && shot.getPixelAt (x, y) == stripColour;
-            if (in && start < 0) start = x;
-            if (! in && start >= 0)
-            {
-                if (x - start > bestLength) { bestLength = x - start; bestStart = start; }
-                start = -1;
-            }
-        }
-
-        if (bestLength < 300)
-            continue;
-
-        for (int bottom = y; bottom < shot.getHeight(); ++bottom)
-            if (near (shot.getPixelAt (bestStart + 1, bottom), stripLineColour))
-                return juce::Rectangle<int> (bestStart, y, bestLength, bottom + 1 - y);
-
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-// Share of pixels of the area that differ from the reference image in
-// tests/references. On a mismatch the area as shown is written to the
-// snapshots folder as <name>-actual.png.
-double differingShare (const juce::Image& shot, juce::Rectangle<int> area, const juce::String& name)
-{
-    const auto reference = juce::ImageFileFormat::loadFrom (referenceDir.getChildFile (name + ".png"));
-    double share = 1.0;
-
-    if (reference.getWidth() == area.getWidth() && reference.getHeight() == area.getHeight())
-    {
-        int differing = 0;
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-                if (! near (shot.getPixelAt (area.getX() + x, area.getY() + y), reference.getPixelAt (x, y)))
-                    ++differing;
-        share = (double) differing / (double) (area.getWidth() * area.getHeight());
-    }
-
-    if (share > 0.002)
-    {
-        const auto actual = snapshotDir.getChildFile (name + "-actual.png");
-        actual.deleteFile();
-        juce::FileOutputStream out (actual);
-        juce::PNGImageFormat().writeImageToStream (shot.getClippedImage (area), out);
-    }
-    return share;
-}
-
-// A real click, through the X server's test extension.
-void click (juce::Point<int> where)
-{
-    Display* display = XOpenDisplay (nullptr);
-    ASSERT_NE (nullptr, display);
-    XTestFakeMotionEvent (display, -1, where.x, where.y, CurrentTime);
-    XSync (display, False);
-    ::usleep (100 * 1000);
-    XTestFakeButtonEvent (display, 1, True, CurrentTime);
-    XSync (display, False);
-    ::usleep (100 * 1000);
-    XTestFakeButtonEvent (display, 1, False, CurrentTime);
-    XSync (display, False);
-    XCloseDisplay (display);
-}
-
-juce::MemoryBlock stateBlock (double level)
-{
-    juce::XmlElement xml ("MYPLUGINSETTINGS");
-    xml.setAttribute ("dbEnable", 1);
-    xml.setAttribute ("dbMain", level);
-    xml.setAttribute ("dbBassOff", 0);
-    xml.setAttribute ("dbBassOn", 1);
-    xml.setAttribute ("dbBoost", 0);
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (xml, block);
-    return block;
-}
-
-// The program with a home and configuration folder of its own, no JACK server
-// to find and an ALSA configuration of the test's: empty, so it sees no audio
-// device even on a machine that has one, or with devices that play nowhere.
-struct Program
-{
-    explicit Program (const juce::File& root, const juce::String& alsaConfiguration = {}) : root (root)
-    {
-        home().createDirectory();
-        configHome().createDirectory();
-        root.getChildFile ("alsa.conf").replaceWithText (alsaConfiguration);
-    }
-
-    juce::File home() const       { return root.getChildFile ("home"); }
-    juce::File configHome() const { return root.getChildFile ("config"); }
-    juce::File settings() const   { return configHome().getChildFile ("Humbel.settings"); }
-
-    // ignoreHangup: started as nohup starts a program, with SIGHUP ignored.
-    bool start (bool ignoreHangup = false)
-    {
-        const auto log = root.getChildFile ("program.log").getFullPathName();
-        const juce::StringArray environment {
-            "HOME=" + home().getFullPathName(),
-            "XDG_CONFIG_HOME=" + configHome().getFullPathName(),
-            "DISPLAY=" + juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}),
-            "XAUTHORITY=" + juce::SystemStats::getEnvironmentVariable ("XAUTHORITY", {}),
-            "PATH=/usr/bin:/bin",
-            "ALSA_CONFIG_PATH=" + root.getChildFile ("alsa.conf").getFullPathName(),
-            "JACK_NO_START_SERVER=1",
-            "JACK_DEFAULT_SERVER=humbel-test-no-server",
-        };
-
-        pid = ::fork();
-        if (pid < 0)
-            return false;
-
-        if (pid == 0)
-        {
-            std::vector<std::string> env;
-            for (auto& e : environment) env.push_back (e.toStdString());
-            std::vector<char*> envp;
-            for (auto& e : env) envp.push_back (e.data());
-            envp.push_back (nullptr);
-
-            if (FILE* f = std::freopen (log.toRawUTF8(), "w", stdout)) { (void) f; ::dup2 (1, 2); }
-            if (ignoreHangup)
-                ::signal (SIGHUP, SIG_IGN);
-            char* argv[] = { const_cast<char*> (HUMBEL_STANDALONE_PATH), nullptr };
-            ::execve (HUMBEL_STANDALONE_PATH, argv, envp.data());
-            ::_exit (127);
-        }
-        return true;
-    }
-
-    // The exit status, or nothing if the program has not ended in time (then
-    // it is killed).
-    std::optional<int> waitForExit (int timeoutMs = 20000)
-    {
-        for (int waited = 0; waited < timeoutMs; waited += 50)
-        {
-            int status = 0;
-            if (::waitpid (pid, &status, WNOHANG) == pid)
-            {
-                pid = -1;
-                return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-            }
-            ::usleep (50 * 1000);
-        }
-        return std::nullopt;
-    }
-
-    ~Program()
-    {
-        if (pid > 0)
-        {
-            ::kill (pid, SIGKILL);
-            ::waitpid (pid, nullptr, 0);
-        }
-        root.deleteRecursively();
-    }
-
-    juce::String log() const { return root.getChildFile ("program.log").loadFileAsString(); }
-
-    // The window once it shows its strip, with the strip's bounds.
-    std::optional<juce::Rectangle<int>> waitForWindow (const juce::File& shotFile, juce::Image& shot)
-    {
-        for (int attempt = 0; attempt < 120; ++attempt)
-        {
-            shot = screenshot (shotFile);
-            if (shot.isValid())
-                if (auto strip = findStrip (shot))
-                {
-                    ::usleep (500 * 1000);   // the rest of the first paint
-                    shot = screenshot (shotFile);
-                    return findStrip (shot);
-                }
-            ::usleep (250 * 1000);
-        }
-        return std::nullopt;
-    }
-
-    juce::File root;
-    pid_t pid = -1;
-};
-
-std::unique_ptr<juce::PropertiesFile> openSettings (const juce::File& file)
-{
-    juce::PropertiesFile::Options options;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    return std::make_unique<juce::PropertiesFile> (file, options);
-}
-
-std::unique_ptr<juce::XmlElement> savedState (const juce::PropertiesFile& settings)
-{
-    juce::MemoryBlock block;
-    if (! block.fromBase64Encoding (settings.getValue ("filterState")) || block.getSize() == 0)
-        return nullptr;
-    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-}
-
 struct QuitCase { const char* name; int signal; };
 void PrintTo (const QuitCase& c, std::ostream* os) { *os << c.name; }
 } // namespace
@@ -411,23 +172,33 @@ TEST (Standalone, ADamagedSavedStateIsDroppedAndTheProgramStartsWithTheDefaults)
     }
 }
 
-TEST (Standalone, UnderNohupAHangupDoesNotEndIt)
+class StandaloneIgnoredSignal : public ::testing::TestWithParam<QuitCase> {};
+
+// nohup ignores SIGHUP; a shell starting a background job ignores SIGINT.
+// The framework puts a SIGINT handler of its own in place before the program
+// is initialised, so the ignore must be seen before the framework starts.
+TEST_P (StandaloneIgnoredSignal, ASignalIgnoredAtStartDoesNotEndIt)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "needs an X display (the test script runs the suite under Xvfb)";
 
+    const auto& c = GetParam();
     const auto root = juce::File::createTempFile ("humbel-standalone");
     ASSERT_TRUE (root.createDirectory());
     Program program (root);
 
-    ASSERT_TRUE (program.start (true));
+    ASSERT_TRUE (program.start (c.signal));
     juce::Image shot;
     snapshotDir.createDirectory();
-    ASSERT_TRUE (program.waitForWindow (snapshotDir.getChildFile ("standalone-nohup.png"), shot).has_value())
+    ASSERT_TRUE (program.waitForWindow (snapshotDir.getChildFile (juce::String ("standalone-ignored-") + c.name + ".png"), shot).has_value())
         << "no window; the program said:\n" << program.log();
 
-    ASSERT_EQ (0, ::kill (program.pid, SIGHUP));
-    EXPECT_EQ (std::nullopt, program.waitForExit (2000)) << "ended by a hangup it was started to ignore";
+    // Twice: a first signal that only reset a handler would let the second end it.
+    ASSERT_EQ (0, ::kill (program.pid, c.signal));
+    ::usleep (300 * 1000);
+    if (program.pid > 0)
+        ::kill (program.pid, c.signal);
+    EXPECT_EQ (std::nullopt, program.waitForExit (2000)) << "ended by " << c.name << ", which it was started to ignore";
 
     if (program.pid > 0)
     {
@@ -436,7 +207,16 @@ TEST (Standalone, UnderNohupAHangupDoesNotEndIt)
     }
 }
 
-TEST (Standalone, ASettingsFileItCannotReadIsKeptAsideNotOverwritten)
+INSTANTIATE_TEST_SUITE_P (Ignored, StandaloneIgnoredSignal,
+                          ::testing::Values (QuitCase { "SIGHUP", SIGHUP }, QuitCase { "SIGINT", SIGINT }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+struct DamagedCase { const char* name; const char* text; };
+void PrintTo (const DamagedCase& c, std::ostream* os) { *os << c.name; }
+
+class StandaloneDamagedSettings : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P (StandaloneDamagedSettings, AreKeptAsideNotOverwrittenAndTheProgramStarts)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "needs an X display (the test script runs the suite under Xvfb)";
@@ -445,9 +225,7 @@ TEST (Standalone, ASettingsFileItCannotReadIsKeptAsideNotOverwritten)
     ASSERT_TRUE (root.createDirectory());
     Program program (root);
 
-    // A hand edit that broke the XML: the device set-up in it is the user's.
-    const juce::String edited = "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"audioSetup\">\n"
-                                "    <DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Studio\"\n</PROPERTIES>\n";
+    const juce::String edited (GetParam().text);
     ASSERT_TRUE (program.settings().replaceWithText (edited, false, false, "\n"));
 
     ASSERT_TRUE (program.start());
@@ -475,3 +253,19 @@ TEST (Standalone, ASettingsFileItCannotReadIsKeptAsideNotOverwritten)
     EXPECT_EQ (1, program.configHome().getNumberOfChildFiles (juce::File::findFiles, "Humbel.settings.damaged*"));
     EXPECT_EQ (edited, kept.loadFileAsString());
 }
+
+// The framework's XML parser loops for ever on a processing instruction inside
+// an element, whether in the file or in a value parsed later; the file must
+// be refused before it gets there.
+INSTANTIATE_TEST_SUITE_P (Settings, StandaloneDamagedSettings, ::testing::Values (
+    // A hand edit that broke the XML: the device set-up in it is the user's.
+    DamagedCase { "BrokenByHand", "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"audioSetup\">\n"
+                                  "    <DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Studio\"\n</PROPERTIES>\n" },
+    DamagedCase { "InstructionInTheFile", "<PROPERTIES><?pi?>text</PROPERTIES>" },
+    DamagedCase { "InstructionInTheDeviceSetup", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                  "  <VALUE name=\"audioSetup\" val=\"&lt;PROPERTIES&gt;&lt;?pi?&gt;text&lt;/PROPERTIES&gt;\"/>\n</PROPERTIES>\n" },
+    DamagedCase { "InstructionInAnotherValue", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                  "  <VALUE name=\"windowX\" val=\"&lt;A&gt;&lt;?pi?&gt;text&lt;/A&gt;\"/>\n</PROPERTIES>\n" },
+    DamagedCase { "NegativeStateSize", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                  "  <VALUE name=\"filterState\" val=\"-1.AB\"/>\n</PROPERTIES>\n" }),
+    [] (const auto& info) { return std::string (info.param.name); });

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -180,6 +181,50 @@ TEST (UpdateWorker, WindowsClosedWhileTheQueryPendsAreNeverTouched)
 
     EXPECT_GT (UpdateCheck::runningWorkers(), 0) << "the queries are still pending";
     waitForWorkers();
+}
+
+namespace
+{
+// The sockets this process holds open (the query's connection and its
+// handle's wake-up pair among them).
+int openSockets()
+{
+    int sockets = 0;
+    for (const auto& entry : juce::File ("/proc/self/fd").findChildFiles (juce::File::findFilesAndDirectories, false))
+    {
+        char target[64] = {};
+        if (::readlink (entry.getFullPathName().toRawUTF8(), target, sizeof (target) - 1) > 0
+             && std::string_view (target).rfind ("socket:", 0) == 0)
+            ++sockets;
+    }
+    return sockets;
+}
+}
+
+TEST (UpdateWorker, AQueryAnsweredOnAKeptAliveConnectionLeavesNoSocketOpen)
+{
+    ASSERT_NO_FATAL_FAILURE (waitForWorkers());
+    setMode ("keepalive");
+    const int before = openSockets();
+
+    auto flag = std::make_shared<std::atomic<bool>> (false);
+    UpdateCheck::start (flag);
+    for (int i = 0; i < 500 && ! flag->load(); ++i)
+        juce::Thread::sleep (10);
+    ASSERT_TRUE (flag->load()) << "the site answered 202";
+
+    // The worker frees the query as it finishes, with no later query or
+    // window needed to reap it (runningWorkers() would reap it: not called).
+    int after = openSockets();
+    for (int i = 0; i < 200 && after > before; ++i)
+    {
+        juce::Thread::sleep (10);
+        after = openSockets();
+    }
+    EXPECT_EQ (before, after) << "sockets of the finished query are still open";
+
+    waitForWorkers();
+    setMode ("202");
 }
 
 TEST (UpdateWorker, AThreadThatCannotStartSkipsTheCheck)

@@ -8,6 +8,8 @@ GET /humbel_update.php?...  answers as the current mode says:
     hang                 reads the request and never answers (closes after 20 s)
     trickle              sends a 202 answer one byte a second
     delay                waits `delay` ms, then 202
+    keepalive            202 with no body and no `Connection: close`: the
+                         connection stays open for another request
 GET /__mode?mode=M&delay=MS  sets the mode;  GET /__log  lists the requests
 seen (method, path, headers as JSON);  GET /__reset clears the log.
 The server exits by itself after --lifetime seconds.
@@ -84,6 +86,11 @@ class Handler(BaseHTTPRequestHandler):
             except OSError:
                 pass   # the client gave up
             self.close_connection = True
+            return
+        if mode == "keepalive":
+            self.send_response(202)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
             return
         if mode == "delay":
             time.sleep(delay / 1000.0)

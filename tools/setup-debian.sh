@@ -14,6 +14,8 @@ packages=(
     dosfstools fusefat
     xvfb xauth imagemagick fonts-ipafont-gothic fonts-droid-fallback fonts-dejavu-core fonts-dejavu-extra libx11-dev libxtst-dev x11-utils
     util-linux iproute2
+    # The standalone program's test runs a JACK server of its own (dummy driver).
+    jackd2
     dpkg-dev lintian man-db lilv-utils
     liblilv-dev lv2-dev sordi
 )

@@ -55,31 +55,39 @@ cmake --build build-tsan -j2 --target humbel_stress_tests humbel_update_tests hu
 
 echo "== libFuzzer targets (build-fuzz, clang)"
 CC=clang CXX=clang++ configure build-fuzz -DHUMBEL_FUZZ=ON -DHUMBEL_SANITIZE=address,undefined -DHUMBEL_BUILD_TESTS=OFF
-cmake --build build-fuzz -j2 --target StateRestoreFuzzer AudioPathFuzzer
+fuzzers=(StateRestoreFuzzer:state AudioPathFuzzer:audio SettingsFileFuzzer:settings)
+cmake --build build-fuzz -j2 --target "${fuzzers[@]%%:*}"
 (
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
     export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-    fuzzers=(StateRestoreFuzzer:state AudioPathFuzzer:audio)
-    # Both at the same time, one per core, each from its own copy of the seeds.
+    # Two at a time, one per core, in waves, each from its own copy of the
+    # seeds for HUMBEL_FUZZ_SECONDS/2: with four fuzzers, two waves take
+    # HUMBEL_FUZZ_SECONDS in all. An input that runs longer than -timeout
+    # (a hang) is a finding.
+    seconds=$(( ${HUMBEL_FUZZ_SECONDS:-300} / 2 ))
     pids=()
     trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
-    for f in "${fuzzers[@]}"; do
-        name="${f%%:*}"; corpus="${f##*:}"
-        work="build-fuzz/corpus-$corpus"
-        mkdir -p "$work" && cp -n fuzz/corpus/"$corpus"/* "$work"/
-        dict=(); [ -f "fuzz/$corpus.dict" ] && dict=(-dict="fuzz/$corpus.dict")
-        "build-fuzz/fuzz/$name" "$work" "${dict[@]}" -max_total_time="${HUMBEL_FUZZ_SECONDS:-300}" -max_len=65536 \
-            -rss_limit_mb=4096 -print_final_stats=1 >"build-fuzz/$name.log" 2>&1 &
-        pids+=("$!")
-    done
     failed=0
-    for i in "${!fuzzers[@]}"; do
-        name="${fuzzers[$i]%%:*}"; log="build-fuzz/$name.log"
-        rc=0
-        wait "${pids[$i]}" || rc=$?
-        echo "-- $name"
-        grep -E "^stat::(number_of_executed_units|average_exec_per_sec)" "$log" || true
-        if [ "$rc" -ne 0 ]; then tail -n 60 "$log"; failed="$rc"; fi
+    for ((first = 0; first < ${#fuzzers[@]}; first += 2)); do
+        wave=("${fuzzers[@]:first:2}")
+        pids=()
+        for f in "${wave[@]}"; do
+            name="${f%%:*}"; corpus="${f##*:}"
+            work="build-fuzz/corpus-$corpus"
+            mkdir -p "$work" && cp -n fuzz/corpus/"$corpus"/* "$work"/
+            dict=(); [ -f "fuzz/$corpus.dict" ] && dict=(-dict="fuzz/$corpus.dict")
+            "build-fuzz/fuzz/$name" "$work" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -max_len=65536 \
+                -rss_limit_mb=4096 -print_final_stats=1 >"build-fuzz/$name.log" 2>&1 &
+            pids+=("$!")
+        done
+        for i in "${!wave[@]}"; do
+            name="${wave[$i]%%:*}"; log="build-fuzz/$name.log"
+            rc=0
+            wait "${pids[$i]}" || rc=$?
+            echo "-- $name"
+            grep -E "^stat::(number_of_executed_units|average_exec_per_sec)" "$log" || true
+            if [ "$rc" -ne 0 ]; then tail -n 60 "$log"; failed="$rc"; fi
+        done
     done
     pids=()
     exit "$failed"

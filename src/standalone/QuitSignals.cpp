@@ -26,6 +26,25 @@ void onSignal (int signalNumber)
 }
 
 constexpr int quitSignals[] = { SIGINT, SIGTERM, SIGHUP };
+
+// Which of them the program was started with ignored, read before main():
+// the framework installs its own SIGINT handler before the application is
+// initialised, so by then the ignore can no longer be seen.
+struct StartDispositions
+{
+    bool ignored[std::size (quitSignals)] {};
+
+    StartDispositions()
+    {
+        for (size_t i = 0; i < std::size (quitSignals); ++i)
+        {
+            struct sigaction previous {};
+            ignored[i] = ::sigaction (quitSignals[i], nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN;
+        }
+    }
+};
+
+const StartDispositions atStart;
 }
 
 QuitSignals::QuitSignals (std::function<void()> callback)
@@ -54,13 +73,16 @@ QuitSignals::QuitSignals (std::function<void()> callback)
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART | SA_RESETHAND;
 
-    // A signal the program was started with ignored stays ignored: that is
-    // how nohup (SIGHUP) and a shell's background jobs (SIGINT) ask for it.
+    // A signal the program was started with ignored stays ignored, also
+    // where the framework has put a handler of its own: that is how nohup
+    // (SIGHUP) and a shell's background jobs (SIGINT) ask for it.
     for (size_t i = 0; i < std::size (quitSignals); ++i)
     {
-        struct sigaction previous {};
-        if (::sigaction (quitSignals[i], nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+        if (atStart.ignored[i])
+        {
+            ::signal (quitSignals[i], SIG_IGN);
             continue;
+        }
 
         if (::sigaction (quitSignals[i], &action, nullptr) == 0)
             handled[i] = true;

@@ -1,7 +1,8 @@
 // The standalone program: the framework's standalone window around the
 // plug-in, playing through JACK or ALSA. It differs from the framework's own
-// application in where it keeps its settings, in keeping a settings file it
-// cannot read instead of overwriting it, and in quitting on SIGINT, SIGTERM
+// application in where it keeps its settings, in screening them before the
+// framework reads them and keeping a file it refuses instead of overwriting
+// it, and in quitting on SIGINT, SIGTERM
 // and SIGHUP as on closing the window.
 #include <juce_core/system/juce_TargetPlatform.h>
 #include <juce_audio_plugin_client/utility/juce_CheckSettingMacros.h>
@@ -16,7 +17,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "QuitSignals.h"
-#include "SavedStateCheck.h"
+#include "SettingsFile.h"
 #include "SettingsLocation.h"
 
 #include <cstdio>
@@ -24,27 +25,16 @@
 
 namespace
 {
-// The settings file, read. One that exists but cannot be read (damaged, or
-// edited by hand into something else) would be replaced by the defaults at
-// the next quit, so it is first moved aside, next to where it was, for the
-// user to mend or compare.
+// The settings file, screened before the framework parses it; one that is
+// refused is moved aside and the defaults are used (SettingsFile.h).
 std::unique_ptr<juce::PropertiesFile> openSettings (const juce::String& applicationName)
 {
-    const auto options = SettingsLocation::options (applicationName);
-    auto settings = std::make_unique<juce::PropertiesFile> (options);
-    const auto file = settings->getFile();
+    auto opened = SettingsFile::open (SettingsLocation::options (applicationName));
 
-    if (settings->isValidFile() || ! file.existsAsFile() || file.getSize() == 0)
-        return settings;
+    if (opened.notice.isNotEmpty())
+        std::fprintf (stderr, "humbel: %s\n", opened.notice.toRawUTF8());
 
-    const auto kept = file.getParentDirectory().getNonexistentChildFile (file.getFileName() + ".damaged", {}, false);
-    settings = nullptr;
-
-    if (file.moveFileTo (kept))
-        std::fprintf (stderr, "humbel: could not read the settings in %s; they were moved to %s and the defaults are used\n",
-                      file.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8());
-
-    return std::make_unique<juce::PropertiesFile> (options);
+    return std::move (opened.settings);
 }
 
 class HumbelStandaloneApp : public juce::JUCEApplication
@@ -67,11 +57,6 @@ public:
     void initialise (const juce::String&) override
     {
         quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
-
-        // A damaged saved state is dropped: the program starts with the
-        // default settings rather than not at all.
-        if (settings->containsKey ("filterState") && ! SavedStateCheck::isReadable (settings->getValue ("filterState")))
-            settings->removeValue ("filterState");
 
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
             getApplicationName(),
