@@ -101,8 +101,19 @@ int main (int argc, char** argv)
     std::printf ("humbel_window_host: window open, %s\n", noise ? "pink noise" : "silence");
     std::fflush (stdout);
 
-    while (! quit)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    // The framework's own loop, which waits on its file descriptors as a
+    // host's event loop does (its timed variant polls every millisecond).
+    struct QuitWatch : juce::Timer
+    {
+        void timerCallback() override
+        {
+            if (quit)
+                juce::MessageManager::getInstance()->stopDispatchLoop();
+        }
+    } quitWatch;
+    quitWatch.startTimer (100);
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    quitWatch.stopTimer();
 
     audio.join();
     window.removeChildComponent (editor.get());

@@ -238,8 +238,8 @@ void HumbelAudioProcessorEditor::compose (const DrawnState& state, juce::Rectang
 
         if (! base.isValid())
         {
-            // Over black: the resampled panel's last column and row are not
-            // quite opaque, and the window is (the colours stay the same).
+            // Over black: the resampled panel's edge pixels are not quite
+            // opaque, and the window is (the colours stay the same).
             base = juce::Image (juce::Image::ARGB, width, height, false);
             base.clear (base.getBounds(), juce::Colours::black);
             juce::Graphics r (base);
