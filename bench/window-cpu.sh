@@ -3,26 +3,28 @@
 # `humbel` under a JACK server of its own (dummy driver, 48 kHz, period 512,
 # no real-time scheduling) and the plug-in's window in the framework's VST3
 # hosting (humbel_window_host), each in an Xvfb of its own, in silence and
-# with pink noise, at a zoom of 100 and 200 %.
+# with pink noise, at zooms of 100, 150 and 200 % (or those given).
 #
 # Prints, per case, CPU time as a share of one core over the measured span:
 # the message thread (its /proc/PID/task/TID/schedstat), the whole process
 # (every thread's schedstat) and the X server. On-CPU time, not wall time, so
 # other work on the machine changes the figures less; they still move a
 # little with it.
-#   bench/window-cpu.sh [--build DIR] [--seconds N] [--only standalone|host]
+#   bench/window-cpu.sh [--build DIR] [--seconds N] [--only standalone|host] [--zooms "100 200"]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build
 seconds=20
 only=
+zooms="100 150 200"
 while [ $# -gt 0 ]; do
     case "$1" in
         --build) build="$2"; shift 2 ;;
         --seconds) seconds="$2"; shift 2 ;;
         --only) only="$2"; shift 2 ;;
-        *) echo "usage: $0 [--build DIR] [--seconds N] [--only standalone|host]" >&2; exit 2 ;;
+        --zooms) zooms="$2"; shift 2 ;;
+        *) echo "usage: $0 [--build DIR] [--seconds N] [--only standalone|host] [--zooms \"100 200\"]" >&2; exit 2 ;;
     esac
 done
 
@@ -88,7 +90,7 @@ XML
 
 echo "window-cpu: ${seconds} s per case after 4 s to settle; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 
-for zoom in 100 200; do
+for zoom in $zooms; do
     for signal in silence noise; do
         config="$work/config-$zoom-$signal"
         configure "$config" "$zoom"
