@@ -352,12 +352,19 @@ void printEditorCosts()
         {
             editor->compositionScale = scale;
             editor->drawBG();
-            editor->counters = {};
             constexpr int ticks = 200;
             size_t position = 0;
 
-            for (int t = 0; t < ticks; ++t)
+            // The first run decodes the meter frames it meets (once per
+            // process); the second is measured.
+            for (int t = 0; t < 2 * ticks; ++t)
             {
+                if (t == ticks)
+                {
+                    editor->counters = {};
+                    position = 0;
+                }
+
                 for (int b = 0; b < 5; ++b)
                 {
                     for (int i = 0; i < 512; ++i, position = (position + 1) % (size_t) frames)
