@@ -9,7 +9,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <utility>
 
 // The plug-in's fixed 350 x 572 window: artwork composed off screen, one
 // slider and four toggles bound to the parameters, the logo and the update
@@ -156,6 +158,11 @@ private:
     void compose (const DrawnState&, juce::RectangleList<int> deviceArea);
     juce::Rectangle<int> deviceAreaOf (juce::Rectangle<int> windowArea) const;
     bool compositionResamples() const;
+
+    // Where two meter frames differ (artwork pixels), worked out once per
+    // pair: a column moving by one LED changes only that LED's rows.
+    juce::Rectangle<int> frameDifference (const Artwork::Overlay* a, const Artwork::Overlay* b) const;
+    mutable std::map<std::pair<const Artwork::Overlay*, const Artwork::Overlay*>, juce::Rectangle<int>> frameDifferences;
 
     // What backBuffer shows once the regions taken are composed.
     DrawnState takenState;

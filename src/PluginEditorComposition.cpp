@@ -5,6 +5,8 @@
 #include "MeterMappings.h"
 
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 namespace
 {
@@ -62,6 +64,56 @@ juce::Rectangle<int> ringArea (const Artwork& art, bool left, int frame)
 }
 }
 
+namespace
+{
+// The bounds of the pixels in which two overlays differ; outside its bounds
+// an overlay is transparent.
+juce::Rectangle<int> differingPixels (const Artwork::Overlay* a, const Artwork::Overlay* b)
+{
+    const auto boundsA = a != nullptr ? a->bounds() : juce::Rectangle<int>();
+    const auto boundsB = b != nullptr ? b->bounds() : juce::Rectangle<int>();
+    const auto all = boundsA.isEmpty() ? boundsB : (boundsB.isEmpty() ? boundsA : boundsA.getUnion (boundsB));
+
+    if (all.isEmpty())
+        return {};
+
+    std::optional<juce::Image::BitmapData> dataA, dataB;
+    if (! boundsA.isEmpty()) dataA.emplace (a->pixels, juce::Image::BitmapData::readOnly);
+    if (! boundsB.isEmpty()) dataB.emplace (b->pixels, juce::Image::BitmapData::readOnly);
+
+    auto pixelOf = [] (const std::optional<juce::Image::BitmapData>& d, juce::Rectangle<int> bounds, int x, int y)
+    {
+        if (! d.has_value() || ! bounds.contains (x, y))
+            return (uint32_t) 0;
+        uint32_t p;
+        std::memcpy (&p, d->getPixelPointer (x - bounds.getX(), y - bounds.getY()), sizeof p);
+        return d->pixelFormat == juce::Image::ARGB ? p : (p | 0xff000000u);
+    };
+
+    int left = all.getRight(), right = all.getX(), top = all.getBottom(), bottom = all.getY();
+    for (int y = all.getY(); y < all.getBottom(); ++y)
+        for (int x = all.getX(); x < all.getRight(); ++x)
+            if (pixelOf (dataA, boundsA, x, y) != pixelOf (dataB, boundsB, x, y))
+            {
+                left = std::min (left, x);
+                right = std::max (right, x + 1);
+                top = std::min (top, y);
+                bottom = y + 1;
+            }
+
+    return right > left ? juce::Rectangle<int> (left, top, right - left, bottom - top) : juce::Rectangle<int>();
+}
+}
+
+juce::Rectangle<int> HumbelAudioProcessorEditor::frameDifference (const Artwork::Overlay* a, const Artwork::Overlay* b) const
+{
+    const auto key = a < b ? std::make_pair (a, b) : std::make_pair (b, a);
+    const auto found = frameDifferences.find (key);
+    if (found != frameDifferences.end())
+        return found->second;
+    return frameDifferences[key] = differingPixels (a, b);
+}
+
 bool HumbelAudioProcessorEditor::DrawnState::operator== (const DrawnState& o) const
 {
     return enabled == o.enabled && leftFrame == o.leftFrame && rightFrame == o.rightFrame
@@ -115,11 +167,15 @@ juce::RectangleList<int> HumbelAudioProcessorEditor::changedRegions (const Drawn
     {
         const auto was = columnArea (art, left, left ? from.leftFrame : from.rightFrame, from.halfWidth);
         const auto now = columnArea (art, left, left ? to.leftFrame : to.rightFrame, to.halfWidth);
-        if ((left ? from.leftFrame != to.leftFrame : from.rightFrame != to.rightFrame) || was != now)
+        const int frameWas = left ? from.leftFrame : from.rightFrame, frameNow = left ? to.leftFrame : to.rightFrame;
+        if (from.halfWidth == to.halfWidth && frameWas != frameNow)
+            addBoth (frameDifference (art.levelFrame (left, frameWas), art.levelFrame (left, frameNow))
+                         .getIntersection (columnClip (left, to.halfWidth, art.density)), {});
+        else if (frameWas != frameNow || was != now)
             addBoth (was, now);
 
         if (from.ringFrame != to.ringFrame)
-            addBoth (ringArea (art, left, from.ringFrame), ringArea (art, left, to.ringFrame));
+            addBoth (frameDifference (art.ringFrame (left, from.ringFrame), art.ringFrame (left, to.ringFrame)), {});
     }
 
     for (size_t i = 0; i < from.strips.size(); ++i)

@@ -57,6 +57,22 @@ struct RepaintFixture : ::testing::Test
         pumpMessages (50);
     }
 
+    // A tick right away (the window's own timer ticks too), then messages
+    // until its composition is done and the paints have stopped coming, so
+    // that a loaded machine does not leave the screen a step behind.
+    void settle()
+    {
+        editor->timerCallback();
+        pumpMessages (120);
+        auto paints = editor->counters.paints;
+        for (int quiet = 0, i = 0; quiet < 2 && i < 50; ++i)
+        {
+            pumpMessages (60);
+            quiet = editor->counters.paints == paints && ! editor->isUpdatePending() ? quiet + 1 : 0;
+            paints = editor->counters.paints;
+        }
+    }
+
     void setMeters (double left, double right, double fats, double rings)
     {
         processor.numOfLEDsLeft = left;
@@ -200,6 +216,10 @@ TEST_F (RepaintFixture, RegionByRegionPicturesEqualTheFullComposition)
         { "full", [] (RepaintFixture& f) { f.setMeters (10, 10, 9, 5); }, false },
         { "falling", [] (RepaintFixture& f) { f.setMeters (1, 2, 0, 0); }, false },
         { "wide and low", [] (RepaintFixture& f) { f.setMeters (2, 7, 9, 3); }, false },
+        { "one LED more", [] (RepaintFixture& f) { f.setMeters (3, 7, 9, 3); }, false },
+        { "right falls", [] (RepaintFixture& f) { f.setMeters (3, 2, 9, 3); }, false },
+        { "ring only", [] (RepaintFixture& f) { f.setMeters (3, 2, 9, 5); }, false },
+        { "both rise", [] (RepaintFixture& f) { f.setMeters (10, 9, 9, 1); }, false },
         { "Enable off", [] (RepaintFixture& f) { f.setSwitch (f.processor.enableParam, false); }, false },
         { "moving while off", [] (RepaintFixture& f) { f.setMeters (9, 3, 4, 4); }, false },
         { "Enable on", [] (RepaintFixture& f) { f.setSwitch (f.processor.enableParam, true); }, false },
@@ -226,7 +246,7 @@ TEST_F (RepaintFixture, RegionByRegionPicturesEqualTheFullComposition)
         for (const auto& step : steps)
         {
             step.apply (*this);
-            pumpMessages (160);   // three ticks of the window's own timer, and their paints
+            settle();
             const auto shot = screenshot (shotFile, width, rows);
             ASSERT_TRUE (shot.isValid());
             const auto expected = fullPicture (scale, step.badge);
@@ -259,7 +279,9 @@ TEST_F (RepaintFixture, ComposedRegionsEqualTheFullComposition)
     editor = std::make_unique<HumbelAudioProcessorEditor> (processor);
     auto full = std::make_unique<HumbelAudioProcessorEditor> (processor);
     const double meters[][4] = { { 0, 0, 0, 0 }, { 3, 5, 2, 1 }, { 8, 10, 6, 5 }, { 10, 10, 9, 5 }, { 1, 2, 0, 0 },
-                                 { 2, 7, 9, 3 }, { 9.5, 1, 1, 5 }, { 4, 4, 4, 4 } };
+                                 { 2, 7, 9, 3 }, { 9.5, 1, 1, 5 }, { 4, 4, 4, 4 },
+                                 // one column or the ring alone, at the same width
+                                 { 5, 4, 4, 4 }, { 5, 9, 4, 4 }, { 5, 9, 4, 1 }, { 10, 1, 4, 1 } };
 
     for (const float scale : { 1.0f, 1.5f, 2.0f })
     {
