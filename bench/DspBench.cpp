@@ -337,6 +337,55 @@ void printEditorCosts()
                      editor->backBuffer.getWidth(), editor->backBuffer.getHeight(), t * 1e6);
     }
 
+    // Ticks of a window whose meters follow the test audio (20 per second,
+    // 2560 frames between them), then of one in silence: what each tick
+    // composes, region by region, against the whole picture every tick.
+    processor.setPlayConfigDetails (2, 2, fs, 512);
+    processor.prepareToPlay (fs, 512);
+    processor.enableParam->setValueNotifyingHost (1.0f);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    std::printf ("\nwindow ticks, 20 per second for 10 s (areas in device pixels per second):\n");
+
+    for (const bool silent : { false, true })
+        for (const float scale : { 1.0f, 1.5f, 2.0f })
+        {
+            editor->compositionScale = scale;
+            editor->drawBG();
+            constexpr int ticks = 200;
+            size_t position = 0;
+
+            // The first run decodes the meter frames it meets (once per
+            // process); the second is measured.
+            for (int t = 0; t < 2 * ticks; ++t)
+            {
+                if (t == ticks)
+                {
+                    editor->counters = {};
+                    position = 0;
+                }
+
+                for (int b = 0; b < 5; ++b)
+                {
+                    for (int i = 0; i < 512; ++i, position = (position + 1) % (size_t) frames)
+                    {
+                        block.setSample (0, i, silent ? 0.0f : (float) audio().left[position]);
+                        block.setSample (1, i, silent ? 0.0f : (float) audio().right[position]);
+                    }
+                    processor.processBlock (block, midi);
+                }
+                editor->takeChanges();
+                editor->composePendingChanges();
+            }
+
+            const auto& c = editor->counters;
+            const double whole = (double) editor->backBuffer.getWidth() * editor->backBuffer.getHeight() * 20.0;
+            std::printf ("  %s, scale %.1f: %3d of %d ticks composed, %7.1f us per tick, %6.2f Mpx/s (%5.1f %% of the whole window every tick)\n",
+                         silent ? "silence   " : "pink noise", (double) scale, (int) c.compositions, ticks,
+                         c.composeSeconds / ticks * 1e6, (double) c.composedPixels / (ticks / 20.0) / 1e6,
+                         100.0 * (double) c.composedPixels / (ticks / 20.0) / whole);
+        }
+
     const auto& enlarged = editor->artwork->forScale (2.0f);
     for (int f = 1; f <= 10; ++f)
         for (bool left : { true, false })

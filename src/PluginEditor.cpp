@@ -26,20 +26,6 @@ bool nearlyEqual (float a, float b)
     return std::abs (a - b) <= tolerance;
 }
 
-// Draws the part of an overlay (if any) inside area at its own place.
-void drawOverlay (juce::Graphics& g, const Artwork::Overlay* overlay, juce::Rectangle<int> area)
-{
-    if (overlay != nullptr)
-        overlay->draw (g, area);
-}
-
-// Draws the upper (off) or lower (on) half of a two-state strip.
-void drawStrip (juce::Graphics& g, const juce::Image& strip, int x, int y, bool on)
-{
-    const int w = strip.getWidth(), h = strip.getHeight() / 2;
-    g.drawImage (strip, x, y, w, h, 0, on ? h : 0, w, h);
-}
-
 // The device scale a paint goes to, in hundredths (so that 1.4999999 is 1.5),
 // from 1 (the picture is never composed smaller than the artwork) to 4.
 float deviceScaleOf (juce::Graphics& g)
@@ -157,6 +143,10 @@ HumbelAudioProcessorEditor::HumbelAudioProcessorEditor (HumbelAudioProcessor& p)
 
     setSize (editorWidth, editorHeight);
 
+    // The composed picture covers the window with opaque pixels, so the
+    // framework need not paint what lies below it first.
+    setOpaque (true);
+
     zoomPercent = UserSettings::loadZoomPercent();
     if (zoomPercent != 100)
         applyWindowScale();
@@ -205,6 +195,14 @@ void HumbelAudioProcessorEditor::paint (juce::Graphics& g)
         compositionScale = scale;
         drawBG();
     }
+    else
+    {
+        composePendingChanges();
+    }
+
+    ++counters.paints;
+    const auto clip = (g.getClipBounds().toFloat() * compositionScale).getSmallestIntegerContainer();
+    counters.paintedPixels += (int64_t) clip.getWidth() * clip.getHeight();
 
     // One picture pixel per device pixel.
     g.drawImage (backBuffer, 0, 0, editorWidth, editorHeight, 0, 0, backBuffer.getWidth(), backBuffer.getHeight());
@@ -411,97 +409,21 @@ void HumbelAudioProcessorEditor::timerCallback()
 
     notificationButton.setVisible (isUpdateAvailable->load (std::memory_order_acquire));
 
-    if (! isUpdatePending())
-    {
-        triggerAsyncUpdate();
-        repaint();
-    }
+    // Only what is drawn differently: nothing at all while nothing changed.
+    // The composition follows as a message of its own (or at the paint, if
+    // that comes first).
+    const auto changed = takeChanges();
+
+    if (changed.isEmpty())
+        return;
+
+    triggerAsyncUpdate();
+
+    for (const auto& r : changed)
+        repaint (r);
 }
 
 void HumbelAudioProcessorEditor::handleAsyncUpdate()
 {
-    drawBG();
-}
-
-void HumbelAudioProcessorEditor::drawBG()
-{
-    // The picture is composed in the chosen artwork's pixels (k per window
-    // unit); at a scale other than k the context maps them to the device.
-    const auto& art = artwork->forScale (compositionScale);
-    const int k = art.density;
-    const int width = (int) std::ceil ((float) editorWidth * compositionScale - 0.01f);
-    const int height = (int) std::ceil ((float) editorHeight * compositionScale - 0.01f);
-
-    if (backBuffer.getWidth() != width || backBuffer.getHeight() != height)
-        backBuffer = juce::Image (juce::Image::ARGB, width, height, true);
-
-    juce::Graphics g (backBuffer);
-    const bool enabled = isOn (processor.enableParam);
-    const juce::Rectangle<int> window (0, 0, editorWidth * k, editorHeight * k);
-
-    // The first layers: the panel, and the lit display while on.
-    auto drawBase = [&] (juce::Graphics& target, bool lit)
-    {
-        const auto& background = art.backgroundImage;
-        target.drawImage (background, 0, 0, editorWidth * k, editorHeight * k, 0, 0, background.getWidth(), background.getHeight());
-
-        if (lit)
-            art.displayLitImage.draw (target, window);
-    };
-
-    const auto toDevice = juce::AffineTransform::scale (compositionScale / (float) k);
-
-    if (compositionScale != (float) k)
-    {
-        // Resampling costs most of a composition at such a scale; the first
-        // layers never change, so they are resampled once per scale (the
-        // same operations on the same empty picture give the same pixels).
-        if (resampledBaseScale != compositionScale)
-            resampledBase[0] = resampledBase[1] = {};
-        resampledBaseScale = compositionScale;
-        auto& base = resampledBase[enabled ? 1 : 0];
-
-        if (! base.isValid())
-        {
-            base = juce::Image (juce::Image::ARGB, width, height, true);
-            juce::Graphics r (base);
-            r.addTransform (toDevice);
-            r.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-            drawBase (r, enabled);
-        }
-
-        g.drawImageAt (base, 0, 0);
-        g.addTransform (toDevice);
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    }
-    else
-    {
-        resampledBase[0] = resampledBase[1] = {};
-        drawBase (g, enabled);
-    }
-
-    if (enabled)
-    {
-        const int halfWidth = MeterMappings::columnHalfWidth (processor.numOfFats.load (std::memory_order_relaxed)) * k;
-        const int centre = editorWidth / 2 * k;
-
-        // Each half is drawn through a rectangle that ends at the band's
-        // outer edge, so the band's width follows the gain reduction.
-        drawOverlay (g, art.levelFrame (true, MeterMappings::levelFrame (processor.numOfLEDsLeft.load (std::memory_order_relaxed))),
-                     { centre - halfWidth, 0, centre + halfWidth, editorHeight * k });
-        drawOverlay (g, art.levelFrame (false, MeterMappings::levelFrame (processor.numOfLEDsRight.load (std::memory_order_relaxed))),
-                     { 0, 0, centre + halfWidth, editorHeight * k });
-
-        const int ring = MeterMappings::ringFrame (processor.numOfRings.load (std::memory_order_relaxed));
-        for (bool leftHalf : { true, false })
-            drawOverlay (g, art.ringFrame (leftHalf, ring), window);
-    }
-
-    auto toggled = [] (const std::unique_ptr<juce::ToggleButton>& b) { return b != nullptr && b->getToggleState(); };
-    drawStrip (g, art.enableButtonImage, 12 * k, 10 * k, toggled (enableButton));
-    drawStrip (g, art.bassOffButtonImage, 67 * k, 541 * k, toggled (bassOffButton));
-    drawStrip (g, art.bassOnButtonImage, 138 * k, 541 * k, toggled (bassOnButton));
-    drawStrip (g, art.boostButtonImage, 210 * k, 541 * k, toggled (boostButton));
-
-    g.drawImageAt (art.logoImage, 185 * k, 11 * k);
+    composePendingChanges();
 }

@@ -754,9 +754,10 @@ TEST_F (EditorFixture, HiddenWindowNeitherComposesNorChangesTheBadge)
         return requested;
     };
 
-    // Showing: the badge follows the flag and every tick composes.
+    // Showing: the badge follows the flag and a tick with new readings
+    // composes.
     editor->isUpdateAvailable->store (true);
-    setMeters (0, 0, 0, 0);
+    setMeters (3, 3, 3, 3);
     EXPECT_TRUE (tick());
     EXPECT_TRUE (editor->notificationButton.isVisible());
     const auto quiet = editor->backBuffer.createCopy();

@@ -8,6 +8,8 @@ packages=(
     # The framework declares no JACK headers, which its audio devices module
     # includes when the standalone program is built with JACK.
     juce-modules-source juce-tools libjack-jackd2-dev
+    # The window benchmark runs the standalone program under a JACK server.
+    jackd2
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     libebur128-dev libfftw3-dev sox
     # A FAT image mounted through FUSE: a file system that ignores case.

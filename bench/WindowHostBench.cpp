@@ -1,0 +1,123 @@
+// The plug-in's window inside the framework's VST3 hosting, for the window
+// benchmark (bench/window-cpu.sh measures this process from outside): the
+// built bundle loaded as a host loads it, its window open on the display,
+// and a thread playing blocks of 512 frames at 48 kHz in real time, silent
+// or pink noise. Runs until SIGINT or SIGTERM.
+//   humbel_window_host BUNDLE [--noise]
+#include "PluginHost.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <thread>
+
+namespace
+{
+std::atomic<bool> quit { false };
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+// The same pink noise as the JACK client's (three one-pole sections).
+struct Pink
+{
+    uint32_t seed;
+    float b0 = 0, b1 = 0, b2 = 0;
+
+    float next()
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const float white = (float) (int32_t) seed / 2147483648.0f;
+        b0 = 0.99765f * b0 + white * 0.0990460f;
+        b1 = 0.96300f * b1 + white * 0.2965164f;
+        b2 = 0.57000f * b2 + white * 1.0526913f;
+        return 0.06f * (b0 + b1 + b2 + white * 0.1848f);
+    }
+};
+}
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::fprintf (stderr, "usage: humbel_window_host BUNDLE [--noise]\n");
+        return 2;
+    }
+
+    const bool noise = argc > 2 && juce::String (argv[2]) == "--noise";
+    std::signal (SIGINT, [] (int) { quit = true; });
+    std::signal (SIGTERM, [] (int) { quit = true; });
+
+    PluginHost::ScopedConsoleHost host;
+    juce::String error;
+    auto plugin = PluginHost::load (juce::File (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])),
+                                    sampleRate, blockSize, error);
+    if (plugin == nullptr)
+    {
+        std::fprintf (stderr, "humbel_window_host: %s\n", error.toRawUTF8());
+        return 1;
+    }
+
+    plugin->setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    if (editor == nullptr)
+    {
+        std::fprintf (stderr, "humbel_window_host: the plug-in opened no window\n");
+        return 1;
+    }
+
+    // Inside a window of the host's, as a VST3 host's view holds it.
+    juce::Component window;
+    window.addAndMakeVisible (*editor);
+    window.setBounds (editor->getBoundsInParent().withZeroOrigin());
+    window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    window.setTopLeftPosition (0, 0);
+    window.setVisible (true);
+
+    // Real-time blocks on a thread of their own, as a host's audio thread.
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        Pink pink[2] = { { 1u }, { 2u } };
+        const auto period = std::chrono::nanoseconds ((int64_t) (1e9 * blockSize / sampleRate));
+        auto next = std::chrono::steady_clock::now();
+
+        while (! quit)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (c, i, noise ? pink[c].next() : 0.0f);
+            plugin->processBlock (buffer, midi);
+            next += period;
+            std::this_thread::sleep_until (next);
+        }
+    });
+
+    std::printf ("humbel_window_host: window open, %s\n", noise ? "pink noise" : "silence");
+    std::fflush (stdout);
+
+    // The framework's own loop, which waits on its file descriptors as a
+    // host's event loop does (its timed variant polls every millisecond).
+    struct QuitWatch : juce::Timer
+    {
+        void timerCallback() override
+        {
+            if (quit)
+                juce::MessageManager::getInstance()->stopDispatchLoop();
+        }
+    } quitWatch;
+    quitWatch.startTimer (100);
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    quitWatch.stopTimer();
+
+    audio.join();
+    window.removeChildComponent (editor.get());
+    editor.reset();
+    plugin->releaseResources();
+    return 0;
+}
