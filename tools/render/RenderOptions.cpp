@@ -1,18 +1,28 @@
 #include "RenderOptions.h"
 
+#include <charconv>
 #include <thread>
 
 namespace
 {
 const juce::File cwd() { return juce::File::getCurrentWorkingDirectory(); }
 
+// The whole text must be one decimal number ("0.5", ".5", "5e-1"): not "-",
+// "e", "0.5.5" or "5-3", which a lenient conversion reads as 0, 0.5 or 5.
 bool parseNumber (const juce::String& text, double& out)
 {
-    const auto t = text.trim();
-    if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE"))
+    auto t = text.toStdString();
+    if (t.empty() || t.find_first_not_of ("0123456789.-+eE") != std::string::npos)
         return false;
-    out = t.getDoubleValue();
-    return std::isfinite (out);
+    if (t[0] == '+')
+    {
+        t.erase (0, 1);
+        if (t.empty() || t[0] == '-')
+            return false;
+    }
+    const auto* end = t.data() + t.size();
+    const auto [next, problem] = std::from_chars (t.data(), end, out);
+    return problem == std::errc() && next == end && std::isfinite (out);
 }
 }
 
