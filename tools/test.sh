@@ -7,8 +7,8 @@
 #   5. the Debian package: built, checked by lintian, installed, used and removed,
 #   6. the whole suite of the release build (build/), under a virtual X display
 #      (last, so its summary ends the output).
-# Set HUMBEL_FUZZ_SECONDS (default 300) and HUMBEL_STRESS_SECONDS (default 4) to
-# run longer.
+# Set HUMBEL_FUZZ_SECONDS (default 300: the fuzzing's share of the run) and
+# HUMBEL_STRESS_SECONDS (default 4) to run longer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
@@ -55,31 +55,38 @@ cmake --build build-tsan -j2 --target humbel_stress_tests humbel_update_tests hu
 
 echo "== libFuzzer targets (build-fuzz, clang)"
 CC=clang CXX=clang++ configure build-fuzz -DHUMBEL_FUZZ=ON -DHUMBEL_SANITIZE=address,undefined -DHUMBEL_BUILD_TESTS=OFF
-cmake --build build-fuzz -j2 --target StateRestoreFuzzer AudioPathFuzzer
+cmake --build build-fuzz -j2 --target StateRestoreFuzzer AudioPathFuzzer RenderInputFuzzer
 (
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
     export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-    fuzzers=(StateRestoreFuzzer:state AudioPathFuzzer:audio)
-    # Both at the same time, one per core, each from its own copy of the seeds.
+    # Name:corpus. They share the fuzzing time, HUMBEL_FUZZ_SECONDS in all:
+    # two at a time, one per core, in waves, each fuzzer for half of it
+    # (150 s by default), each from its own copy of the seeds.
+    fuzzers=(StateRestoreFuzzer:state AudioPathFuzzer:audio RenderInputFuzzer:render-input)
+    seconds=$(( ${HUMBEL_FUZZ_SECONDS:-300} / 2 ))
     pids=()
     trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
-    for f in "${fuzzers[@]}"; do
-        name="${f%%:*}"; corpus="${f##*:}"
-        work="build-fuzz/corpus-$corpus"
-        mkdir -p "$work" && cp -n fuzz/corpus/"$corpus"/* "$work"/
-        dict=(); [ -f "fuzz/$corpus.dict" ] && dict=(-dict="fuzz/$corpus.dict")
-        "build-fuzz/fuzz/$name" "$work" "${dict[@]}" -max_total_time="${HUMBEL_FUZZ_SECONDS:-300}" -max_len=65536 \
-            -rss_limit_mb=4096 -print_final_stats=1 >"build-fuzz/$name.log" 2>&1 &
-        pids+=("$!")
-    done
     failed=0
-    for i in "${!fuzzers[@]}"; do
-        name="${fuzzers[$i]%%:*}"; log="build-fuzz/$name.log"
-        rc=0
-        wait "${pids[$i]}" || rc=$?
-        echo "-- $name"
-        grep -E "^stat::(number_of_executed_units|average_exec_per_sec)" "$log" || true
-        if [ "$rc" -ne 0 ]; then tail -n 60 "$log"; failed="$rc"; fi
+    for ((wave = 0; wave < ${#fuzzers[@]}; wave += 2)); do
+        batch=("${fuzzers[@]:wave:2}")
+        pids=()
+        for f in "${batch[@]}"; do
+            name="${f%%:*}"; corpus="${f##*:}"
+            work="build-fuzz/corpus-$corpus"
+            mkdir -p "$work" && cp -n fuzz/corpus/"$corpus"/* "$work"/
+            dict=(); [ -f "fuzz/$corpus.dict" ] && dict=(-dict="fuzz/$corpus.dict")
+            "build-fuzz/fuzz/$name" "$work" "${dict[@]}" -max_total_time="$seconds" -max_len=65536 \
+                -rss_limit_mb=4096 -print_final_stats=1 >"build-fuzz/$name.log" 2>&1 &
+            pids+=("$!")
+        done
+        for i in "${!batch[@]}"; do
+            name="${batch[$i]%%:*}"; log="build-fuzz/$name.log"
+            rc=0
+            wait "${pids[$i]}" || rc=$?
+            echo "-- $name"
+            grep -E "^stat::(number_of_executed_units|average_exec_per_sec)" "$log" || true
+            if [ "$rc" -ne 0 ]; then tail -n 60 "$log"; failed="$rc"; fi
+        done
     done
     pids=()
     exit "$failed"

@@ -141,6 +141,8 @@ int runBench (const RenderOptions& o)
 
 static int runTool (int argc, char** argv)
 {
+    SafeOutputFile::noteIgnoredSignals();
+
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));

@@ -97,11 +97,20 @@ const char* RenderOptions::usage()
            "input bit for bit for integer files of up to 24 bits and for float files of\n"
            "normal numbers. 32-bit integer files cannot pass the plug-in's single-precision\n"
            "bus exactly (24 significant bits), and the plug-in reads subnormal floats\n"
-           "(magnitude below 2^-126) as zero.\n"
+           "(magnitude below 2^-126) as zero. 64-bit float input (WAV, AIFF-C) is rounded\n"
+           "to single precision for that bus, so --enable off cannot give it back exactly.\n"
            "\n"
-           "Exit status: 0 done; 1 error, nothing written; 2 the input is truncated (its\n"
-           "header promises more than the file holds): the part that is there was rendered\n"
-           "and written; --accept-truncated makes this 0.\n";
+           "Input: WAV and AIFF headers are checked first: encodings that cannot be\n"
+           "decoded exactly (A-law, \xc2\xb5-law, ADPCM, 12-bit PCM, 16-bit float...) and\n"
+           "malformed headers are refused, naming them. On stdin, a length field that says\n"
+           "\"unknown\" (left by a program writing to a pipe) means \"to the end\".\n"
+           "\n"
+           "Exit status: 0 done; 1 error, nothing written (or a write to stdout failed);\n"
+           "2 the input is truncated (its header promises more than the file holds): the\n"
+           "part that is there was rendered and written; --accept-truncated makes this 0.\n"
+           "SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE and SIGXFSZ (a file size limit) end\n"
+           "a render with its partial files removed; those ignored at start (nohup, a\n"
+           "shell's background job) stay ignored.\n";
 }
 
 std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args, juce::String& error)

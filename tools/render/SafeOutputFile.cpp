@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <iterator>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -65,6 +66,26 @@ PendingTable& table()
 }
 }
 
+namespace
+{
+// Which of them were ignored when the process started (see noteIgnoredSignals).
+bool ignoredAtStart[std::size (handledSignals)] = {};
+bool startNoted = false;
+
+bool ignoredNow (int s)
+{
+    struct sigaction current {};
+    return ::sigaction (s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+}
+
+void SafeOutputFile::noteIgnoredSignals()
+{
+    for (size_t i = 0; i < std::size (handledSignals); ++i)
+        ignoredAtStart[i] = ignoredNow (handledSignals[i]);
+    startNoted = true;
+}
+
 void SafeOutputFile::installSignalHandlers()
 {
     static bool installed = false;
@@ -81,13 +102,15 @@ void SafeOutputFile::installSignalHandlers()
 
     // A signal ignored at start stays ignored: nohup and background jobs of
     // a shell rely on it (SIGHUP, SIGINT), and with SIGXFSZ or SIGPIPE
-    // ignored a write fails instead, which the render reports.
-    for (int s : handledSignals)
+    // ignored a write fails instead, which the render reports. (The
+    // framework's initialisation catches SIGINT even when it was ignored.)
+    for (size_t i = 0; i < std::size (handledSignals); ++i)
     {
-        struct sigaction current {};
-        if (::sigaction (s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
-            continue;
-        ::sigaction (s, &action, nullptr);
+        const int s = handledSignals[i];
+        if (startNoted ? ignoredAtStart[i] : ignoredNow (s))
+            ::signal (s, SIG_IGN);
+        else
+            ::sigaction (s, &action, nullptr);
     }
 }
 

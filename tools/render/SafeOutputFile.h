@@ -47,6 +47,10 @@ public:
     // Signals ignored at start are left ignored.
     static void installSignalHandlers();
 
+    // Notes which of them are ignored; call first in main, before the
+    // framework is initialised (it catches SIGINT, ignored or not).
+    static void noteIgnoredSignals();
+
     // Room for this many partial files open at once (64 without a call);
     // call before any is open. Without room an instance does not open.
     static void reserveSlots (int files);
