@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -58,6 +59,12 @@ float expectedSample (const InputHeader::Header& h, const std::uint8_t* data, lo
     return (float) std::ldexp ((double) value, 1 - h.bitsPerSample);
 }
 
+[[noreturn]] void fail (const char* what)
+{
+    std::fprintf (stderr, "RenderInputFuzzer: %s\n", what);
+    __builtin_trap();
+}
+
 bool same (float a, float b)
 {
     return (std::isnan (a) && std::isnan (b)) || std::memcmp (&a, &b, 4) == 0;
@@ -71,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     static const int fd = ::memfd_create ("render-input", MFD_CLOEXEC);
     if (fd < 0 || ::ftruncate (fd, 0) != 0 || ::pwrite (fd, data, size, 0) != (ssize_t) size)
-        __builtin_trap();
+        fail ("cannot fill the memfd");
     const juce::File file ("/proc/self/fd/" + juce::String (fd));
     const auto path = file.getFullPathName().toStdString();
 
@@ -84,31 +91,31 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (source == nullptr)
     {
         if (problem.isEmpty() || problem.containsAnyOf ("\r\n"))
-            __builtin_trap();   // one line, always
+            fail ("a refusal that is not one line");
         return 0;
     }
 
     // Accepted: only what the header check decided could be decoded.
     if (header.decoder == InputHeader::Decoder::refused || header.bytesPerFrame <= 0 || header.dataOffset < 0
         || source->numChannels() != header.channels || source->sampleRate() != header.sampleRate)
-        __builtin_trap();
+        fail ("accepted against the header check, or read as another layout");
 
     const long long room = std::max (0LL, ((long long) size - header.dataOffset) / header.bytesPerFrame);
     if (source->length() < 0 || source->length() > source->claimedLength() || source->length() > room)
-        __builtin_trap();
+        fail ("more frames than the header or the data allow");
     if (! (fromPipe && header.lengthUnknown) && source->claimedLength() != header.claimedFrames)
-        __builtin_trap();
+        fail ("a length other than the header's");
 
     juce::AudioBuffer<float> block (header.channels, 1024);
     for (long long done = 0; done < source->length();)
     {
         const int n = (int) std::min<long long> (1024, source->length() - done);
         if (! source->read (block, n))
-            __builtin_trap();
+            fail ("a read failed");
         for (int c = 0; c < header.channels; ++c)
             for (int i = 0; i < n; ++i)
                 if (! same (block.getSample (c, i), expectedSample (header, data, done + i, c)))
-                    __builtin_trap();
+                    fail ("a sample other than the one at its place in the data");
         done += n;
     }
     return 0;

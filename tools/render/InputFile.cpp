@@ -8,11 +8,13 @@ namespace InputFile
 namespace
 {
 // The framework's reader must have read the header as the tool did, or the
-// samples it gives are not the ones the header describes.
+// samples it gives are not the ones the header describes. (Its length tells
+// whether it found the same sample data.)
 bool agrees (const juce::AudioFormatReader& reader, const InputHeader::Header& h)
 {
     return (int) reader.numChannels == h.channels && reader.sampleRate == h.sampleRate
-           && (int) reader.bitsPerSample == h.bitsPerSample && reader.usesFloatingPointData == h.isFloat;
+           && (int) reader.bitsPerSample == h.bitsPerSample && reader.usesFloatingPointData == h.isFloat
+           && reader.lengthInSamples == h.frameworkFrames;
 }
 
 // Empty when the tool renders this layout.

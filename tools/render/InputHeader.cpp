@@ -84,6 +84,16 @@ Header refused (Header h, const std::string& problem)
     return h;
 }
 
+// Chunks the framework's WAV reader parses; past any other of size 0 it
+// stops looking, so the walk here stops there too.
+bool parsedByTheFramework (const unsigned char* id)
+{
+    for (const char* tag : { "fmt ", "data", "bext", "smpl", "inst", "INST", "cue ", "axml", "iXML", "LIST", "acid", "Trkn" })
+        if (is (id, tag))
+            return true;
+    return false;
+}
+
 // Chunks the framework's readers copy into a buffer of the size their header
 // gives: one that runs past the end of the file is refused (a cut or broken
 // file). Past any other the walk ends, as theirs does; only the sample data
@@ -134,6 +144,8 @@ Header readWav (File& file, const unsigned char* head)
         const long long contents = position + 8;
         const long long next = contents + size + (size & 1);
 
+        if (size == 0 && ! parsedByTheFramework (chunk))
+            break;
         if (is (chunk, "data"))
         {
             if (h.dataOffset >= 0)
@@ -208,6 +220,7 @@ Header readWav (File& file, const unsigned char* head)
     // RF64 keeps the length in ds64, as the framework's reader reads it.
     const uint64_t bytes = rf64 ? ds64Data : dataSize;
     h.claimedFrames = (long long) std::min<uint64_t> (bytes / (uint64_t) h.bytesPerFrame, (uint64_t) 1 << 60);
+    h.frameworkFrames = rf64 ? (long long) ds64Data / h.bytesPerFrame : (long long) dataSize / h.bytesPerFrame;
     h.lengthUnknown = rf64 ? (ds64Data == 0 || ds64Data == ~(uint64_t) 0)
                            : (dataSize == 0 || dataSize == 0xffffffffu || dataSize == 0x7fffffffu || dataSize == 0x7ffff000u);
     h.decoder = bits == 64 ? Decoder::float64 : Decoder::framework;
@@ -346,6 +359,7 @@ Header readAiff (File& file, const unsigned char* head)
     h.bytesPerFrame = h.channels * bits / 8;
     // The data is what both the frame count and the SSND chunk allow.
     h.claimedFrames = std::min<long long> (frames, (long long) (soundSize - 8 - soundOffset) / h.bytesPerFrame);
+    h.frameworkFrames = std::min<long long> ((int32_t) frames, (long long) soundSize / h.bytesPerFrame);
     // sox writes 0x7f000000 bytes' worth of frames when it cannot seek back.
     h.lengthUnknown = frames == 0 || frames == 0xffffffffu || frames == 0x7fffffffu
                       || (uint64_t) frames == 0x7f000000u / (uint64_t) h.bytesPerFrame;

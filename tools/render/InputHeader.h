@@ -30,6 +30,7 @@ struct Header
     int bytesPerFrame = 0;
     long long dataOffset = -1;     // where the sample data starts; -1 when no data chunk was found
     long long claimedFrames = 0;   // what the length fields promise
+    long long frameworkFrames = 0; // the length the framework's reader reports when it found the same data
     // The length fields hold a value writers put there when they cannot
     // seek back to fill it in (writing to a pipe): 0, 0xFFFFFFFF, or sox's.
     bool lengthUnknown = false;
