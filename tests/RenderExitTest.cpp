@@ -144,4 +144,19 @@ TEST_F (RenderTool, AnyLegalOutputNameWorks)
         EXPECT_TRUE (dir.getChildFile (juce::String::fromUTF8 ((base + ".png").c_str())).existsAsFile()) << base.size();
         EXPECT_EQ (0, partialFiles (dir));
     }
+
+    // The shortened partial name of a killed render is still found and
+    // removed by the next render to that name.
+    writeFloatWav (dir.getChildFile ("long.wav"), music (2, 48000 * 20, 48000), 48000);
+    const auto name = path (std::string (251, 'k') + ".wav");
+    const pid_t pid = startInShell (":", { path ("long.wav"), "-o", name, "--block", "1" }, "/dev/null");
+    ASSERT_GT (pid, 0);
+    ASSERT_TRUE (waitForPartialFiles (dir, 1));
+    ::kill (pid, SIGKILL);
+    ::waitpid (pid, nullptr, 0);
+    ASSERT_EQ (1, partialFiles (dir));
+    const auto r = run ({ path ("in.wav"), "-o", name });
+    EXPECT_EQ (0, r.exitCode) << r.err;
+    EXPECT_NE (std::string::npos, r.err.find ("removed 1 partial file")) << r.err;
+    EXPECT_EQ (0, partialFiles (dir));
 }
