@@ -73,6 +73,8 @@ TEST_F (RenderTool, EncodingsThatCannotBeDecodedExactlyAreRefusedByName)
         { "half.wav", riff ({ fmt (3, 2, 44100, 16, 4), chunk ("data", pcm16) }), nullptr, "16-bit float WAV is not supported" },
         { "datafirst.wav", riff ({ chunk ("data", pcm16), fmt (1, 2, 44100, 16, 4) }), nullptr,
           "16-bit PCM WAV: its data chunk comes before its fmt chunk" },
+        { "empty.wav", riff ({ fmt (1, 2, 44100, 16, 4), chunk (std::string (4, '\0'), {}), chunk ("data", pcm16) }), nullptr,
+          "no data chunk before an empty" },   // the framework's reader stops there
         // Called "not a supported audio file" without a reason; sox writes them.
         { "alaw.wav", {}, "-e a-law", "A-law WAV is not supported" },
         { "ulaw.wav", {}, "-e u-law", "\xc2\xb5-law WAV is not supported" },

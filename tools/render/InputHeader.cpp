@@ -133,6 +133,7 @@ Header readWav (File& file, const unsigned char* head)
     }
 
     bool haveFormat = false, dataBeforeFormat = false;
+    std::string emptyChunk;   // the walk ended there
     int tag = 0, blockAlign = 0;
     uint32_t dataSize = 0;
 
@@ -145,7 +146,10 @@ Header readWav (File& file, const unsigned char* head)
         const long long next = contents + size + (size & 1);
 
         if (size == 0 && ! parsedByTheFramework (chunk))
+        {
+            emptyChunk = chunkName (chunk);
             break;
+        }
         if (is (chunk, "data"))
         {
             if (h.dataOffset >= 0)
@@ -200,7 +204,8 @@ Header readWav (File& file, const unsigned char* head)
     if (dataBeforeFormat)
         return refused (h, "malformed " + h.encoding + " WAV: its data chunk comes before its fmt chunk");
     if (h.dataOffset < 0)
-        return refused (h, "malformed " + h.encoding + " WAV: it has no data chunk");
+        return refused (h, "malformed " + h.encoding + " WAV: it has no data chunk"
+                               + (emptyChunk.empty() ? std::string() : " before an empty '" + emptyChunk + "' chunk"));
 
     const int bits = h.bitsPerSample;
     if (tag == 1 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
