@@ -41,10 +41,10 @@ int partialFiles (const juce::File& folder)
 }
 
 // Waits until the folder holds at least `count` partial files (the renders
-// are writing); false after a minute.
+// are writing); false after three minutes (sanitizer builds are slow).
 bool waitForPartialFiles (const juce::File& folder, int count)
 {
-    for (int i = 0; i < 6000; ++i)
+    for (int i = 0; i < 18000; ++i)
     {
         if (partialFiles (folder) >= count)
             return true;
