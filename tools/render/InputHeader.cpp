@@ -143,7 +143,10 @@ Header readWav (File& file, const unsigned char* head)
             break;
         const uint32_t size = le32 (chunk + 4);
         const long long contents = position + 8;
-        const long long next = contents + size + (size & 1);
+        long long next = contents + size + (size & 1);
+        // RF64's data chunk ends where ds64 says, as the framework's reader reads it.
+        if (rf64 && is (chunk, "data") && (int64_t) ds64Data > 0)
+            next = contents + (long long) std::min<uint64_t> (ds64Data + (ds64Data & 1), (uint64_t) 1 << 60);
 
         if (size == 0 && ! parsedByTheFramework (chunk))
         {
