@@ -308,6 +308,9 @@ TEST (RenderOptions, ParsesEveryOptionAndRefusesBadValues)
     EXPECT_EQ (juce::String ("-in.wav"), inline_->input.getFileName());
     EXPECT_FALSE (inline_->picture);
     EXPECT_TRUE (RenderOptions::parse ({ "--version" }, error)->version);
+    for (const auto* number : { ".5", "5e-1", "+0.5", "0.50" })
+        EXPECT_EQ (0.5f, RenderOptions::parse ({ "--level", number }, error)->level) << number;
+    EXPECT_EQ (1000, RenderOptions::parse ({ "--block", "1e3" }, error)->blockSize);
     EXPECT_TRUE (RenderOptions::parse ({ "--bench", "--plugin=x.vst3" }, error)->bench);
 
     const auto pipes = RenderOptions::parse ({ "-", "-o", "-" }, error);
@@ -322,7 +325,10 @@ TEST (RenderOptions, ParsesEveryOptionAndRefusesBadValues)
              { "" }, { "--plugin", "" }, { "-o", "x.mp3" }, { "-o", "x" }, { "-o", "x.flac", "--bits", "32" },
              { "-o", "x.aiff", "--bits", "32" }, { "-" }, { "a.wav", "-", "-o", "-" }, { "-", "-", "-o", "-" },
              { "--force=yes" }, { "--level=" }, { "--jobs", "0" }, { "--jobs", "1.5" }, { "--", "" }, { "--bench", "a.wav" },
-             { "--bench", "--level", "0.5" }, { "--bench", "-o", "x.wav" }, { "--bits", "8" }, { "-o", "x.flac", "--bits", "8" } })
+             { "--bench", "--level", "0.5" }, { "--bench", "-o", "x.wav" }, { "--bits", "8" }, { "-o", "x.flac", "--bits", "8" },
+             // Only a whole argument that is a number: these once read as 0, 0.5 or 5.
+             { "--level", "-" }, { "--level", "." }, { "--level", "e" }, { "--level", "0.5.5" }, { "--level", "1e" },
+             { "--level", "+-0" }, { "--block", "5-3" }, { "--block", "64e" }, { "--jobs", "2-1" }, { "--jobs", "2+2" } })
     {
         error = {};
         EXPECT_FALSE (RenderOptions::parse (bad, error).has_value()) << bad.joinIntoString (" ");

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -178,12 +179,14 @@ TEST_F (RenderTool, AnInterruptedRenderLeavesNoFileUnderTheRequestedName)
     // Long enough to be caught mid-render: 60 s of stereo at 96 kHz in single samples.
     writeFloatWav (dir.getChildFile ("long.wav"), music (2, 96000 * 60, 96000), 96000);
 
-    for (int signal : { SIGTERM, SIGHUP, SIGINT, SIGKILL })
+    for (int signal : { SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGKILL })
     {
         const pid_t pid = fork();
         ASSERT_GE (pid, 0);
         if (pid == 0)
         {
+            const rlimit noCore { 0, 0 };   // SIGQUIT dumps core
+            ::setrlimit (RLIMIT_CORE, &noCore);
             std::freopen ("/dev/null", "w", stdout);
             std::freopen ("/dev/null", "w", stderr);
             const auto in = path ("long.wav"), out = path ("out.wav");

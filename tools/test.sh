@@ -2,13 +2,13 @@
 # Runs every test: installs what is missing, builds, then
 #   1. the whole suite built with AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/),
 #   2. the threading tests built with ThreadSanitizer (build-tsan/),
-#   3. the two libFuzzer targets side by side for a bounded time (build-fuzz/, clang),
+#   3. the four libFuzzer targets, two at a time, for a bounded time (build-fuzz/, clang),
 #   4. the VST3 bundle built without the update check (build-nocheck/): no libcurl, no query,
 #   5. the Debian package: built, checked by lintian, installed, used and removed,
 #   6. the whole suite of the release build (build/), under a virtual X display
 #      (last, so its summary ends the output).
-# Set HUMBEL_FUZZ_SECONDS (default 300) and HUMBEL_STRESS_SECONDS (default 4) to
-# run longer.
+# Set HUMBEL_FUZZ_SECONDS (default 300: the fuzzing's share of the run) and
+# HUMBEL_STRESS_SECONDS (default 4) to run longer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
@@ -55,7 +55,7 @@ cmake --build build-tsan -j2 --target humbel_stress_tests humbel_update_tests hu
 
 echo "== libFuzzer targets (build-fuzz, clang)"
 CC=clang CXX=clang++ configure build-fuzz -DHUMBEL_FUZZ=ON -DHUMBEL_SANITIZE=address,undefined -DHUMBEL_BUILD_TESTS=OFF
-fuzzers=(StateRestoreFuzzer:state AudioPathFuzzer:audio SettingsFileFuzzer:settings)
+fuzzers=(StateRestoreFuzzer:state AudioPathFuzzer:audio SettingsFileFuzzer:settings RenderInputFuzzer:render-input)
 cmake --build build-fuzz -j2 --target "${fuzzers[@]%%:*}"
 (
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"

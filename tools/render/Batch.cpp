@@ -1,6 +1,7 @@
 #include "Batch.h"
 
 #include "FileChecks.h"
+#include "InputFile.h"
 #include "Progress.h"
 #include "Renderer.h"
 #include "ReportImage.h"
@@ -57,19 +58,13 @@ bool isAudioName (const juce::File& f)
 }
 
 // Everything up to the render itself, on the message thread. Empty when ready.
-juce::String prepare (Job& job, const RenderOptions& o, const PluginLoader& load, juce::AudioFormatManager& formats)
+juce::String prepare (Job& job, const RenderOptions& o, const PluginLoader& load)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (job.input));
-    if (reader == nullptr)
-        return "not a supported audio file (WAV, AIFF, FLAC, Ogg)";
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        return juce::String (reader->numChannels) + " channels; only mono and stereo are supported";
-    if (reader->sampleRate < 8000.0 || reader->sampleRate > 384000.0)
-        return "a sample rate of " + juce::String (reader->sampleRate) + " Hz; 8000 to 384000 Hz are supported";
-
-    job.source = SampleSource::fromReader (std::move (reader), job.input);
-
     juce::String error;
+    job.source = InputFile::open (job.input, false, error);
+    if (job.source == nullptr)
+        return error;
+
     job.plugin = load (job.source->sampleRate(), job.source->numChannels(), error);
     if (job.plugin == nullptr || ! applySettings (*job.plugin, o, error))
         return error;
@@ -290,8 +285,8 @@ int run (const RenderOptions& o, const PluginLoader& load)
         job->problem = problem;
     }
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    // Each render may hold its audio's and its picture's partial files.
+    SafeOutputFile::reserveSlots (2 * o.jobs);
     Progress progress (! o.quiet, "rendering " + std::to_string (jobs.size()) + " files");
 
     size_t next = 0;
@@ -351,7 +346,7 @@ int run (const RenderOptions& o, const PluginLoader& load)
                 report (job, {});
                 continue;
             }
-            auto problem = job.problem.isNotEmpty() ? job.problem : prepare (job, o, load, formats);
+            auto problem = job.problem.isNotEmpty() ? job.problem : prepare (job, o, load);
             if (problem.isNotEmpty())
             {
                 job.plugin.reset();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +56,13 @@ std::string checkInput (const std::string& path)
         return path + " " + kindOf (info.st_mode) + "; humbel-render reads regular files only, as it needs to seek";
     if (! S_ISREG (info.st_mode))
         return path + " " + kindOf (info.st_mode);
+
+    // The system's reason, as sox gives it ("Permission denied"), rather
+    // than the readers' "not an audio file".
+    const int fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return "cannot read " + path + ": " + std::strerror (errno);
+    ::close (fd);
     return {};
 }
 

@@ -20,9 +20,9 @@ struct Identity
 
 std::optional<Identity> identityOf (const std::string& path);
 
-// Empty when the input can be read as an audio file: it exists and is a
+// Empty when the input can be read as an audio file: it exists, is a
 // regular file (a directory, a named pipe or a device cannot be: they get
-// one line saying which).
+// one line saying which) and opens for reading (else the system's reason).
 std::string checkInput (const std::string& path);
 
 // Empty when a render may write to `outputs` (each must either not exist or

@@ -10,8 +10,8 @@
 namespace InputExtent
 {
 // The byte offset where the sample data starts, from the file's own chunk
-// list (RIFF, RF64, BW64, AIFF or AIFC); -1 for other formats or when no data
-// chunk is found.
+// list (RIFF, RF64, AIFF or AIFC; see InputHeader); -1 for other formats or
+// when no data chunk is found.
 long long sampleDataOffset (const std::string& path);
 
 // Whole frames present in the file from the data offset on; -1 when the

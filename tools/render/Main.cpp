@@ -2,6 +2,7 @@
 // the way a DAW loads it, and shows what it did.
 #include "Batch.h"
 #include "FileChecks.h"
+#include "InputFile.h"
 #include "PluginHost.h"
 #include "Progress.h"
 #include "RenderOptions.h"
@@ -12,7 +13,9 @@
 #include "TestSignals.h"
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <sys/stat.h>
 
@@ -136,8 +139,10 @@ int runBench (const RenderOptions& o)
 }
 }
 
-int main (int argc, char** argv)
+static int runTool (int argc, char** argv)
 {
+    SafeOutputFile::noteIgnoredSignals();
+
     const auto started = std::chrono::steady_clock::now();
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
@@ -219,24 +224,14 @@ int main (int argc, char** argv)
     }
 
     // The source: the input file, or the demo clip.
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
     std::unique_ptr<SampleSource> source;
 
     if (inputFile != juce::File())
     {
-        // stdin has no extension to choose the reader by: every reader tries it.
-        std::unique_ptr<juce::AudioFormatReader> reader (o.fromStdin ? formats.createReaderFor (inputFile.createInputStream())
-                                                                     : formats.createReaderFor (inputFile));
-        if (reader == nullptr)
-            return fail ("cannot read " + (o.fromStdin ? juce::String ("stdin") : inputFile.getFullPathName())
-                         + ": not a supported audio file (WAV, AIFF, FLAC, Ogg)");
-        if (reader->numChannels < 1 || reader->numChannels > 2)
-            return fail (inputName + " has " + juce::String (reader->numChannels) + " channels; only mono and stereo are supported");
-        if (reader->sampleRate < 8000.0 || reader->sampleRate > 384000.0)
-            return fail (inputName + " has a sample rate of " + juce::String (reader->sampleRate) + " Hz; 8000 to 384000 Hz are supported");
-
-        source = SampleSource::fromReader (std::move (reader), inputFile);
+        juce::String problem;
+        source = InputFile::open (inputFile, o.fromStdin, problem);
+        if (source == nullptr)
+            return fail ("cannot read " + (o.fromStdin ? juce::String ("stdin") : inputFile.getFullPathName()) + ": " + problem);
     }
     else
     {
@@ -294,8 +289,8 @@ int main (int argc, char** argv)
     if (o.toStdout)
     {
         summary = stderr;   // stdout carries the audio
-        if (std::fflush (stdout) != 0)
-            return fail ("writing to stdout failed");
+        if (const int error = StandardStreams::stdoutWriteError())
+            return fail (juce::String ("writing the audio to stdout failed: ") + juce::String::fromUTF8 (std::strerror (error)));
     }
     else
     {
@@ -362,4 +357,20 @@ int main (int argc, char** argv)
     }
 
     return 0;
+}
+
+int main (int argc, char** argv)
+{
+    const int status = runTool (argc, argv);
+
+    // Whatever went to stdout (the summary, a table, the help) must have
+    // arrived: a summary lost to a full disk is a failure too.
+    errno = 0;
+    if (std::fflush (stdout) != 0 || std::ferror (stdout))
+    {
+        const int error = errno;
+        std::fprintf (stderr, "humbel-render: writing to stdout failed%s%s\n", error != 0 ? ": " : "", error != 0 ? std::strerror (error) : "");
+        return status == 0 ? 1 : status;
+    }
+    return status;
 }

@@ -1,18 +1,28 @@
 #include "RenderOptions.h"
 
+#include <charconv>
 #include <thread>
 
 namespace
 {
 const juce::File cwd() { return juce::File::getCurrentWorkingDirectory(); }
 
+// The whole text must be one decimal number ("0.5", ".5", "5e-1"): not "-",
+// "e", "0.5.5" or "5-3", which a lenient conversion reads as 0, 0.5 or 5.
 bool parseNumber (const juce::String& text, double& out)
 {
-    const auto t = text.trim();
-    if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE"))
+    auto t = text.toStdString();
+    if (t.empty() || t.find_first_not_of ("0123456789.-+eE") != std::string::npos)
         return false;
-    out = t.getDoubleValue();
-    return std::isfinite (out);
+    if (t[0] == '+')
+    {
+        t.erase (0, 1);
+        if (t.empty() || t[0] == '-')
+            return false;
+    }
+    const auto* end = t.data() + t.size();
+    const auto [next, problem] = std::from_chars (t.data(), end, out);
+    return problem == std::errc() && next == end && std::isfinite (out);
 }
 }
 
@@ -103,11 +113,21 @@ const char* RenderOptions::usage()
            "the output is the input bit for bit for integer files of up to 24 bits and for\n"
            "float files of normal numbers. 32-bit integer files cannot pass the plug-in's\n"
            "single-precision bus exactly (24 significant bits), and the plug-in reads\n"
-           "subnormal floats (magnitude below 2^-126) as zero.\n"
+           "subnormal floats (magnitude below 2^-126) as zero. 64-bit float input (WAV,\n"
+           "AIFF-C) is rounded to single precision for that bus, so --enable off cannot\n"
+           "give it back exactly.\n"
            "\n"
-           "Exit status: 0 done; 1 error, nothing written; 2 the input is truncated (its\n"
-           "header promises more than the file holds): the part that is there was rendered\n"
-           "and written; --accept-truncated makes this 0.\n";
+           "Input: WAV and AIFF headers are checked first: encodings that cannot be\n"
+           "decoded exactly (A-law, \xc2\xb5-law, ADPCM, 12-bit PCM, 16-bit float...) and\n"
+           "malformed headers are refused, naming them. On stdin, a length field that says\n"
+           "\"unknown\" (left by a program writing to a pipe) means \"to the end\".\n"
+           "\n"
+           "Exit status: 0 done; 1 error, nothing written (or a write to stdout failed);\n"
+           "2 the input is truncated (its header promises more than the file holds): the\n"
+           "part that is there was rendered and written; --accept-truncated makes this 0.\n"
+           "SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE and SIGXFSZ (a file size limit) end\n"
+           "a render with its partial files removed; those ignored at start (nohup, a\n"
+           "shell's background job) stay ignored.\n";
 }
 
 std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args, juce::String& error)

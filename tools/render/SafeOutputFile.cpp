@@ -2,11 +2,14 @@
 #include "WriteAll.h"
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <iterator>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,18 +18,32 @@
 namespace
 {
 // The signal handler may only use async-signal-safe calls, so the paths it
-// removes live in fixed buffers; a slot counts only while its flag is set.
-constexpr int slots = 64;   // two per render running at once
-char pendingPaths[slots][4096] = {};
-volatile std::sig_atomic_t pendingSet[slots] = {};
-constexpr int handledSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGPIPE };
+// removes live in buffers made before any output is open; a slot counts only
+// while its flag is set. The table is replaced whole (one pointer), and only
+// while no slot is in use, so the handler never sees one half made.
+constexpr size_t pathBytes = 4096;
+struct PendingTable
+{
+    explicit PendingTable (int n) : slots (n), paths (new char[(size_t) n * pathBytes]()), set (new volatile std::sig_atomic_t[(size_t) n]()) {}
+    const int slots;
+    std::unique_ptr<char[]> paths;
+    std::unique_ptr<volatile std::sig_atomic_t[]> set;
+    char* path (int i) const { return paths.get() + (size_t) i * pathBytes; }
+};
+std::atomic<PendingTable*> pendingTable { nullptr };
+std::mutex tableLock;   // claims and releases happen on several threads in a batch
+
+// SIGQUIT (Ctrl-\) and SIGXFSZ (a file size limit) end the process as
+// SIGTERM does, and leave no more behind.
+constexpr int handledSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXFSZ };
 volatile std::sig_atomic_t terminalLineOpen = 0;
 
 extern "C" void removePendingAndDie (int signal)
 {
-    for (int i = 0; i < slots; ++i)
-        if (pendingSet[i] != 0)
-            ::unlink (pendingPaths[i]);
+    if (const auto* table = pendingTable.load())
+        for (int i = 0; i < table->slots; ++i)
+            if (table->set[i] != 0)
+                ::unlink (table->path (i));
 
     // A progress bar being redrawn: end its line, so the shell's prompt
     // does not land in the middle of it.
@@ -41,6 +58,32 @@ extern "C" void removePendingAndDie (int signal)
     ::raise (signal);
 }
 
+PendingTable& table()
+{
+    if (pendingTable.load() == nullptr)
+        pendingTable = new PendingTable (64);
+    return *pendingTable.load();
+}
+}
+
+namespace
+{
+// Which of them were ignored when the process started (see noteIgnoredSignals).
+bool ignoredAtStart[std::size (handledSignals)] = {};
+bool startNoted = false;
+
+bool ignoredNow (int s)
+{
+    struct sigaction current {};
+    return ::sigaction (s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+}
+
+void SafeOutputFile::noteIgnoredSignals()
+{
+    for (size_t i = 0; i < std::size (handledSignals); ++i)
+        ignoredAtStart[i] = ignoredNow (handledSignals[i]);
+    startNoted = true;
 }
 
 void SafeOutputFile::installSignalHandlers()
@@ -49,14 +92,44 @@ void SafeOutputFile::installSignalHandlers()
     if (installed)
         return;
     installed = true;
+    table();
 
     struct sigaction action {};
     action.sa_handler = removePendingAndDie;
     sigemptyset (&action.sa_mask);
     for (int s : handledSignals)
         sigaddset (&action.sa_mask, s);   // one handler at a time
-    for (int s : handledSignals)
-        ::sigaction (s, &action, nullptr);
+
+    // A signal ignored at start stays ignored: nohup and background jobs of
+    // a shell rely on it (SIGHUP, SIGINT), and with SIGXFSZ or SIGPIPE
+    // ignored a write fails instead, which the render reports. (The
+    // framework's initialisation catches SIGINT even when it was ignored.)
+    for (size_t i = 0; i < std::size (handledSignals); ++i)
+    {
+        const int s = handledSignals[i];
+        if (startNoted ? ignoredAtStart[i] : ignoredNow (s))
+            ::signal (s, SIG_IGN);
+        else
+            ::sigaction (s, &action, nullptr);
+    }
+}
+
+void SafeOutputFile::reserveSlots (int files)
+{
+    const std::lock_guard<std::mutex> guard (tableLock);
+    auto& current = table();
+    if (files <= current.slots)
+        return;
+
+    for (int i = 0; i < current.slots; ++i)
+        if (current.set[i] != 0)
+        {
+            jassertfalse;   // only before any output is open
+            return;
+        }
+
+    // The old table is left allocated: a handler running now may still read it.
+    pendingTable = new PendingTable (files);
 }
 
 namespace
@@ -64,14 +137,16 @@ namespace
 int claimSlot (const juce::File& file)
 {
     const auto path = file.getFullPathName();
-    if (path.getNumBytesAsUTF8() >= sizeof (pendingPaths[0]))
+    if (path.getNumBytesAsUTF8() >= pathBytes)
         return -1;
 
-    for (int i = 0; i < slots; ++i)
-        if (pendingSet[i] == 0)
+    const std::lock_guard<std::mutex> guard (tableLock);
+    auto& t = table();
+    for (int i = 0; i < t.slots; ++i)
+        if (t.set[i] == 0)
         {
-            std::strcpy (pendingPaths[i], path.toRawUTF8());
-            pendingSet[i] = 1;
+            std::strcpy (t.path (i), path.toRawUTF8());
+            t.set[i] = 1;
             return i;
         }
     return -1;
@@ -80,7 +155,10 @@ int claimSlot (const juce::File& file)
 void releaseSlot (int& slot)
 {
     if (slot >= 0)
-        pendingSet[slot] = 0;
+    {
+        const std::lock_guard<std::mutex> guard (tableLock);
+        table().set[slot] = 0;
+    }
     slot = -1;
 }
 
@@ -152,27 +230,60 @@ void SafeOutputFile::setTerminalLineOpen (bool open)
     terminalLineOpen = open ? 1 : 0;
 }
 
+namespace
+{
+// The hidden name's stem, ".NAME.partial-". A long NAME is cut at a
+// character boundary and followed by a hash of the whole name, so that the
+// partial name fits in the 255 bytes a file name may have, whatever the
+// output's name, and still differs from other long names' partial names.
+juce::String partialStem (const juce::File& target)
+{
+    const auto name = target.getFileName().toStdString();
+    constexpr size_t longest = 200;
+    if (name.size() <= longest)
+        return "." + target.getFileName() + SafeOutputFile::partialMarker;
+
+    uint32_t hash = 2166136261u;   // FNV-1a
+    for (unsigned char c : name)
+        hash = (hash ^ c) * 16777619u;
+
+    size_t cut = longest - 10;
+    while (cut > 0 && (static_cast<unsigned char> (name[cut]) & 0xc0) == 0x80)
+        --cut;
+    char suffix[16];
+    std::snprintf (suffix, sizeof (suffix), "~%08x", hash);
+    return "." + juce::String::fromUTF8 (name.data(), (int) cut) + juce::String (suffix) + SafeOutputFile::partialMarker;
+}
+}
+
 SafeOutputFile::SafeOutputFile (const juce::File& t) : target (t)
 {
     installSignalHandlers();
-    const auto prefix = "." + t.getFileName() + partialMarker + juce::String ((int) ::getpid());
+    const auto prefix = partialStem (t) + juce::String ((int) ::getpid());
 
     // A fresh name each time, created exclusively, then locked. A cleaner in
     // another process may lock and remove the new file before this lock is
     // taken; the file named then differs from the one open, so try again.
+    // The handlers know the name before the file exists; without a slot for
+    // it there is no file.
     for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt)
     {
         temporary = t.getSiblingFile (attempt == 0 ? prefix : prefix + "-" + juce::String (attempt));
         const auto path = temporary.getFullPathName();
+        slot = claimSlot (temporary);
+        if (slot < 0)
+            return;
+
         const int fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0)
         {
-            if (errno == EEXIST)
+            const int error = errno;
+            releaseSlot (slot);
+            if (error == EEXIST)
                 continue;
             return;
         }
 
-        slot = claimSlot (temporary);
         if (::flock (fd, LOCK_EX | LOCK_NB) == 0 && sameFile (fd, path.toRawUTF8()))
         {
             descriptor = fd;
@@ -261,7 +372,7 @@ bool SafeOutputFile::withdraw()
 int SafeOutputFile::removeLeftovers (const juce::File& t)
 {
     const auto folder = t.getParentDirectory().getFullPathName();
-    const auto prefix = ("." + t.getFileName() + partialMarker).toStdString();
+    const auto prefix = partialStem (t).toStdString();
 
     DIR* dir = ::opendir (folder.toRawUTF8());
     if (dir == nullptr)

@@ -10,10 +10,11 @@
 // truncated file under the requested name.
 //
 // The temporary file is created new (never an existing name) and holds an
-// exclusive flock while this object lives. SIGINT, SIGTERM, SIGHUP and
-// SIGPIPE remove it; after a SIGKILL or a crash it stays behind, still named
-// ".<target>.partial-…", and the next render to the same target removes it:
-// a partial file whose lock can be taken belongs to no running render.
+// exclusive flock while this object lives. SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// SIGPIPE and SIGXFSZ remove it; after a SIGKILL or a crash it stays behind,
+// still named ".<target>.partial-…" (a long target name shortened), and the
+// next render to the same target removes it: a partial file whose lock can be
+// taken belongs to no running render.
 class SafeOutputFile
 {
 public:
@@ -49,7 +50,16 @@ public:
     static constexpr const char* partialMarker = ".partial-";
 
     // The handlers of those signals; installed by the first instance, or here.
+    // Signals ignored at start are left ignored.
     static void installSignalHandlers();
+
+    // Notes which of them are ignored; call first in main, before the
+    // framework is initialised (it catches SIGINT, ignored or not).
+    static void noteIgnoredSignals();
+
+    // Room for this many partial files open at once (64 without a call);
+    // call before any is open. Without room an instance does not open.
+    static void reserveSlots (int files);
 
     // Whether a line on the terminal (stderr) is unfinished: the handlers
     // then end it before the process dies.

@@ -10,6 +10,8 @@ namespace StandardStreams
 {
 namespace
 {
+int stdoutError = 0;   // errno of the first write to stdout that failed
+
 class StdoutStream : public juce::OutputStream
 {
 public:
@@ -18,7 +20,11 @@ public:
     void flush() override
     {
         if (! buffer.empty() && ! writeAll (1, buffer.data(), buffer.size()))
+        {
             failed = true;
+            if (stdoutError == 0)
+                stdoutError = errno != 0 ? errno : EIO;
+        }
         buffer.clear();
     }
 
@@ -100,5 +106,10 @@ juce::File pathOf (int descriptor)
 std::unique_ptr<juce::OutputStream> stdoutStream()
 {
     return std::make_unique<StdoutStream>();
+}
+
+int stdoutWriteError()
+{
+    return stdoutError;
 }
 }

@@ -18,5 +18,10 @@ int spoolStdin (std::string& error);
 juce::File pathOf (int descriptor);
 
 // A forward-only stream to stdout. getPosition counts bytes; it cannot seek.
+// It writes when its buffer fills and when it is deleted (the last bytes).
 std::unique_ptr<juce::OutputStream> stdoutStream();
+
+// The errno of the first write of that stream that failed, even one made
+// while it was deleted; 0 when every byte was written.
+int stdoutWriteError();
 }

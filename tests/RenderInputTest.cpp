@@ -1,0 +1,227 @@
+// What humbel-render reads: every sample decoded as the file means it, or the
+// file refused with one line that says why, and nothing written.
+#include "RenderToolFixture.h"
+
+#include <sys/stat.h>
+
+using namespace RenderToolFixture;
+
+namespace
+{
+std::string le (uint32_t v, int bytes)
+{
+    std::string s;
+    for (int b = 0; b < bytes; ++b)
+        s += (char) (v >> (8 * b));
+    return s;
+}
+
+std::string chunk (const std::string& id, const std::string& body)
+{
+    return id + le ((uint32_t) body.size(), 4) + body + (body.size() % 2 != 0 ? std::string (1, '\0') : std::string());
+}
+
+std::string fmt (int tag, int channels, int rate, int bits, int blockAlign)
+{
+    return chunk ("fmt ", le ((uint32_t) tag, 2) + le ((uint32_t) channels, 2) + le ((uint32_t) rate, 4)
+                              + le ((uint32_t) (rate * blockAlign), 4) + le ((uint32_t) blockAlign, 2) + le ((uint32_t) bits, 2));
+}
+
+std::string riff (const std::vector<std::string>& chunks)
+{
+    std::string body = "WAVE";
+    for (const auto& c : chunks)
+        body += c;
+    return "RIFF" + le ((uint32_t) body.size(), 4) + body;
+}
+
+void save (const juce::File& file, const std::string& bytes)
+{
+    ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+}
+
+// 64-bit float WAV, written here: the tool's reader of them is under test.
+std::string doubleWav (const std::vector<std::vector<double>>& channels, int rate)
+{
+    std::string data;
+    for (size_t i = 0; i < channels[0].size(); ++i)
+        for (const auto& c : channels)
+        {
+            uint64_t bits;
+            std::memcpy (&bits, &c[i], 8);
+            data += le ((uint32_t) bits, 4) + le ((uint32_t) (bits >> 32), 4);
+        }
+    const int n = (int) channels.size();
+    return riff ({ fmt (3, n, rate, 64, 8 * n), chunk ("data", data) });
+}
+
+// sox fails some files with a message but exit status 0.
+bool soxReads (const std::string& file)
+{
+    return std::system (("sox '" + file + "' -n 2>&1 | grep -q FAIL").c_str()) != 0;
+}
+} // namespace
+
+TEST_F (RenderTool, EncodingsThatCannotBeDecodedExactlyAreRefusedByName)
+{
+    const std::string pcm16 (4 * 400, '\x11');
+    struct Case { const char* name; std::string bytes; const char* sox; const char* message; };
+    const Case cases[] = {
+        // The framework's reader took these and rendered noise or silence; sox refuses them.
+        { "12bit.wav", riff ({ fmt (1, 2, 44100, 12, 4), chunk ("data", pcm16) }), nullptr, "12-bit PCM WAV is not supported" },
+        { "7bit.wav", riff ({ fmt (1, 2, 44100, 7, 2), chunk ("data", pcm16) }), nullptr, "7-bit PCM WAV is not supported" },
+        { "half.wav", riff ({ fmt (3, 2, 44100, 16, 4), chunk ("data", pcm16) }), nullptr, "16-bit float WAV is not supported" },
+        { "datafirst.wav", riff ({ chunk ("data", pcm16), fmt (1, 2, 44100, 16, 4) }), nullptr,
+          "16-bit PCM WAV: its data chunk comes before its fmt chunk" },
+        { "empty.wav", riff ({ fmt (1, 2, 44100, 16, 4), chunk (std::string (4, '\0'), {}), chunk ("data", pcm16) }), nullptr,
+          "no data chunk before an empty" },   // the framework's reader stops there
+        // Called "not a supported audio file" without a reason; sox writes them.
+        { "alaw.wav", {}, "-e a-law", "A-law WAV is not supported" },
+        { "ulaw.wav", {}, "-e u-law", "\xc2\xb5-law WAV is not supported" },
+        { "ima.wav", {}, "-e ima-adpcm", "IMA ADPCM WAV is not supported" },
+    };
+
+    writeIntWav (dir.getChildFile ("good.wav"), std::vector<int32_t> (2000, 1000), 2, 16, 44100);
+    for (const auto& c : cases)
+    {
+        if (c.sox != nullptr)
+            ASSERT_EQ (0, std::system (("sox '" + path ("good.wav") + "' " + c.sox + " '" + path (c.name) + "'").c_str()));
+        else
+        {
+            save (dir.getChildFile (c.name), c.bytes);
+            EXPECT_FALSE (soxReads (path (c.name))) << c.name << ": sox refuses it too";
+        }
+    }
+
+    const auto before = filesLeft();
+    for (const auto& c : cases)
+    {
+        const auto r = run ({ path (c.name), "-o", path ("out.wav") });
+        EXPECT_EQ (1, r.exitCode) << c.name;
+        EXPECT_NE (std::string::npos, r.err.find (c.message)) << c.name << ": " << r.err;
+        EXPECT_EQ (1, std::count (r.err.begin(), r.err.end(), '\n')) << "one line: " << r.err;
+        EXPECT_EQ (before, filesLeft()) << c.name;
+    }
+
+    // A batch refuses them the same way, and renders the rest.
+    const auto r = run ({ path ("12bit.wav"), path ("good.wav"), "-q" });
+    EXPECT_EQ (1, r.exitCode);
+    EXPECT_NE (std::string::npos, (r.out + r.err).find ("12-bit PCM WAV is not supported")) << r.out << r.err;
+    EXPECT_TRUE (dir.getChildFile ("good-humbel.wav").existsAsFile());
+    EXPECT_FALSE (dir.getChildFile ("12bit-humbel.wav").exists());
+}
+
+TEST_F (RenderTool, SixtyFourBitFloatIsReadRoundedToTheBus)
+{
+    // Values a float cannot hold, values past full scale, and tiny ones.
+    std::vector<std::vector<double>> samples (2);
+    juce::Random random (64);
+    for (int i = 0; i < 9001; ++i)
+        for (auto& c : samples)
+            c.push_back ((random.nextDouble() - 0.5) * std::pow (10.0, random.nextInt (8) - 6));
+    samples[0][0] = 0.1;
+    samples[1][0] = -1.0 / 3.0;
+    samples[0][1] = 1.75;
+    samples[1][1] = 1e-300;
+    save (dir.getChildFile ("double.wav"), doubleWav (samples, 96000));
+
+    auto r = run ({ path ("double.wav"), "-o", path ("out.wav"), "--enable", "off", "--quiet" });
+    ASSERT_EQ (0, r.exitCode) << r.err;
+    const auto out = readWav (dir.getChildFile ("out.wav"));
+    ASSERT_EQ (3, out.format);
+    ASSERT_EQ (96000, out.rate);
+    ASSERT_EQ (9001, out.frames());
+    int off = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 9001; ++i)
+        {
+            // The plug-in's bus reads subnormal floats as zero.
+            const auto expected = (float) samples[(size_t) c][(size_t) i];
+            const auto bus = std::fpclassify (expected) == FP_SUBNORMAL ? 0.0f : expected;
+            off += (float) out.samples[(size_t) c][(size_t) i] == bus ? 0 : 1;
+        }
+    EXPECT_EQ (0, off) << "samples not rounded to the nearest float";
+
+    // Written by sox (from 16-bit data, which its 32-bit integers carry
+    // exactly): WAV and AIFF-C give back those values.
+    std::vector<int32_t> ints;
+    for (int i = 0; i < 2 * 7001; ++i)
+        ints.push_back ((int32_t) ((i * 7919) % 65536) - 32768);
+    writeIntWav (dir.getChildFile ("ints.wav"), ints, 2, 16, 44100);
+    for (const char* name : { "sox64.wav", "sox64.aifc" })
+    {
+        ASSERT_EQ (0, std::system (("sox '" + path ("ints.wav") + "' -e floating-point -b 64 '" + path (name) + "'").c_str()));
+        r = run ({ path (name), "-o", path ("out.wav"), "--force", "--enable", "off", "--quiet" });
+        ASSERT_EQ (0, r.exitCode) << name << ": " << r.err;
+        EXPECT_TRUE (readWav (dir.getChildFile ("ints.wav")).samples == readWav (dir.getChildFile ("out.wav")).samples) << name;
+    }
+
+    // Cut short: the whole frames that are there, and the warning.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (dir.getChildFile ("double.wav").loadFileAsData (bytes));
+    ASSERT_TRUE (dir.getChildFile ("cut.wav").replaceWithData (bytes.getData(), 44 + 16 * 1000 + 9));
+    r = run ({ path ("cut.wav"), "-o", path ("out.wav"), "--force", "--enable", "off", "--quiet" });
+    EXPECT_EQ (2, r.exitCode) << r.err;
+    EXPECT_NE (std::string::npos, r.err.find ("holds 1000")) << r.err;
+    EXPECT_EQ (1000, readWav (dir.getChildFile ("out.wav")).frames());
+
+    // The help says why --enable off cannot give such input back exactly.
+    r = run ({ "--help" });
+    EXPECT_NE (std::string::npos, r.out.find ("64-bit float")) << r.out;
+}
+
+TEST_F (RenderTool, AnUnreadableInputGetsTheSystemsReason)
+{
+    writeFloatWav (dir.getChildFile ("locked.wav"), music (2, 4800, 48000), 48000);
+    ASSERT_EQ (0, ::chmod (path ("locked.wav").c_str(), 0));
+
+    // CI runs as root, which reads any file: the tool runs as nobody there.
+    const std::string as = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    ASSERT_NE (0, std::system ((as + "cat '" + path ("locked.wav") + "' > /dev/null 2>&1").c_str())) << "the file must be unreadable";
+
+    const auto err = path ("stderr.txt");
+    const auto before = filesLeft();
+    const int status = std::system ((as + "'" HUMBEL_RENDER_PATH "' --plugin '" HUMBEL_BUILD_TREE_VST3 "' '" + path ("locked.wav")
+                                     + "' -o '" + path ("out.wav") + "' 2> '" + err + "'").c_str());
+    const auto text = readText (juce::File (err));
+    EXPECT_EQ (1, WIFEXITED (status) ? WEXITSTATUS (status) : -1) << text;
+    EXPECT_NE (std::string::npos, text.find (path ("locked.wav") + ": Permission denied")) << text;
+    EXPECT_EQ (1, std::count (text.begin(), text.end(), '\n')) << text;
+    EXPECT_EQ (before, filesLeft());
+}
+
+TEST_F (RenderTool, WavAndAiffOfUnknownLengthOnAPipeAreWhole)
+{
+    // Writers to a pipe cannot seek back to fill in the length: sox puts a
+    // placeholder there (and does so for AIFF even when it knows the length).
+    std::vector<int32_t> ints;
+    for (int i = 0; i < 2 * 30000; ++i)
+        ints.push_back ((int32_t) ((i * 7919) % 65536) - 32768);
+    writeIntWav (dir.getChildFile ("in.wav"), ints, 2, 16, 44100);
+    const auto sox = "sox '" + path ("in.wav") + "' ";
+    ASSERT_EQ (0, std::system ((sox + "-t aiff - | cat > '" + path ("piped.aiff") + "'").c_str()));
+    ASSERT_EQ (0, std::system ((sox + "-t raw - | sox -t raw -r 44100 -c 2 -b 16 -e signed - -t wav - 2>/dev/null | cat > '"
+                                + path ("piped.wav") + "'").c_str()));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (dir.getChildFile ("in.wav").loadFileAsData (bytes));
+    std::string unknown (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    unknown.replace (40, 4, le (0xffffffffu, 4));   // as other programs write it
+    save (dir.getChildFile ("unknown.wav"), unknown);
+    // A header that states a length, cut short, is still a truncation.
+    ASSERT_EQ (0, std::system ((sox + "'" + path ("whole.aiff") + "'").c_str()));
+    juce::MemoryBlock aiff;
+    ASSERT_TRUE (dir.getChildFile ("whole.aiff").loadFileAsData (aiff));
+    ASSERT_TRUE (dir.getChildFile ("cut.aiff").replaceWithData (aiff.getData(), aiff.getSize() - 4000));
+
+    struct Case { const char* name; int status; int frames; };
+    for (const auto& c : { Case { "piped.aiff", 0, 30000 }, Case { "piped.wav", 0, 30000 }, Case { "unknown.wav", 0, 30000 },
+                           Case { "cut.aiff", 2, 29000 } })
+    {
+        const auto r = run ({ "-", "-o", path ("out.wav"), "--force", "--enable", "off", "--bits", "16", "--quiet" }, {}, path (c.name));
+        EXPECT_EQ (c.status, r.exitCode) << c.name << ": " << r.err;
+        EXPECT_EQ (c.status == 2, r.err.find ("truncated") != std::string::npos) << c.name << ": " << r.err;
+        const auto out = readWav (dir.getChildFile ("out.wav"));
+        EXPECT_EQ (c.frames, out.frames()) << c.name;
+        EXPECT_EQ (readWav (dir.getChildFile ("in.wav")).data.substr (0, out.data.size()), out.data) << c.name;
+    }
+}
