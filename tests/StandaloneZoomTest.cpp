@@ -6,6 +6,8 @@
 #include "StandaloneProgram.h"
 #include "ScreenComparison.h"
 
+#include <X11/keysym.h>
+
 namespace
 {
 // The parts drawn on the area's background, left to right: runs of columns
@@ -56,6 +58,31 @@ juce::Image halved (const juce::Image& shot, juce::Rectangle<int> area)
     return out;
 }
 
+// A real right-click, then keys, through the X server's test extension.
+void rightClickThenKeys (juce::Point<int> where, const std::vector<KeySym>& keys)
+{
+    Display* display = XOpenDisplay (nullptr);
+    ASSERT_NE (nullptr, display);
+    XTestFakeMotionEvent (display, -1, where.x, where.y, CurrentTime);
+    XSync (display, False);
+    ::usleep (100 * 1000);
+    XTestFakeButtonEvent (display, 3, True, CurrentTime);
+    XSync (display, False);
+    ::usleep (100 * 1000);
+    XTestFakeButtonEvent (display, 3, False, CurrentTime);
+    XSync (display, False);
+    ::usleep (700 * 1000);   // the menu opens
+    for (const auto key : keys)
+    {
+        const auto code = XKeysymToKeycode (display, key);
+        XTestFakeKeyEvent (display, code, True, CurrentTime);
+        XTestFakeKeyEvent (display, code, False, CurrentTime);
+        XSync (display, False);
+        ::usleep (200 * 1000);
+    }
+    XCloseDisplay (display);
+}
+
 // The window's own parts above the plug-in, as drawn at one zoom: the title
 // bar and the strip, from the inner corner of the window's frame.
 struct Decorations
@@ -69,7 +96,9 @@ struct Decorations
 struct ZoomCase { const char* name; const char* alsa; };
 void PrintTo (const ZoomCase& c, std::ostream* os) { *os << c.name; }
 
-std::optional<Decorations> decorationsAtZoom (const ZoomCase& c, int percent)
+// The program started at the zoom `percent`; with `chosen`, that zoom is
+// then chosen in the editor's menu (its items in order: 100, 150, 200 %).
+std::optional<Decorations> decorationsAtZoom (const ZoomCase& c, int percent, int chosen = 0)
 {
     const auto root = juce::File::createTempFile ("humbel-standalone");
     if (! root.createDirectory())
@@ -98,8 +127,20 @@ std::optional<Decorations> decorationsAtZoom (const ZoomCase& c, int percent)
 
     Decorations d;
     snapshotDir.createDirectory();
-    const auto shotFile = snapshotDir.getChildFile (juce::String ("standalone-zoom-") + c.name + "-" + juce::String (percent) + ".png");
-    const auto strip = program.waitForWindow (shotFile, d.shot);
+    const auto shotFile = snapshotDir.getChildFile (juce::String ("standalone-zoom-") + c.name + "-" + juce::String (percent)
+                                                    + (chosen != 0 ? "-to-" + juce::String (chosen) : juce::String()) + ".png");
+    auto strip = program.waitForWindow (shotFile, d.shot);
+
+    if (strip.has_value() && chosen != 0)
+    {
+        // On the panel below the strip, clear of its buttons.
+        std::vector<KeySym> keys (chosen == 100 ? 1 : chosen == 150 ? 2 : 3, XK_Down);
+        keys.push_back (XK_Return);
+        rightClickThenKeys (strip->getBottomLeft() + juce::Point<int> (150, 60), keys);
+        ::usleep (1000 * 1000);   // the window resized and painted
+        d.shot = screenshot (shotFile);
+        strip = findStrip (d.shot);
+    }
     ::kill (program.pid, SIGTERM);
     program.waitForExit();
     if (! strip.has_value())
@@ -111,7 +152,7 @@ std::optional<Decorations> decorationsAtZoom (const ZoomCase& c, int percent)
     d.titleBar = juce::Rectangle<int> (d.corner, strip->getTopRight());
     d.strip = strip->withTrimmedBottom (1);   // less its bottom line
 
-    const int scale = percent / 100;
+    const int scale = (chosen != 0 ? chosen : percent) / 100;
     d.parts = partsOn (d.shot, d.titleBar, d.shot.getPixelAt (d.corner.x, d.corner.y), 8 * scale);
     for (const auto& p : partsOn (d.shot, d.strip, stripColour, 8 * scale))
         d.parts.push_back (p);
@@ -175,6 +216,28 @@ TEST_P (StandaloneZoom, AtTwoHundredPercentTheTitleBarAndTheStripAreTwiceTheSize
     }
     EXPECT_GE (alike, 0.95) << "the window at 200 % reduced 2:1 is not the one at 100 %; see "
                             << snapshotDir.getFullPathName() << "/standalone-zoom-" << GetParam().name << "-*.png";
+}
+
+// The zoom chosen while the program runs: the window grows as it opens at
+// that zoom.
+TEST_P (StandaloneZoom, ChosenInTheMenuTheWindowIsAsItOpensAtThatZoom)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (the test script runs the suite under Xvfb)";
+
+    const auto chosen = decorationsAtZoom (GetParam(), 100, 200);
+    ASSERT_TRUE (chosen.has_value()) << "no window after choosing 200 %";
+    const auto opened = decorationsAtZoom (GetParam(), 200);
+    ASSERT_TRUE (opened.has_value()) << "no window at 200 %";
+
+    EXPECT_EQ (opened->titleBar.toString(), chosen->titleBar.toString()) << "the title bar";
+    EXPECT_EQ (opened->strip.toString(), chosen->strip.toString()) << "the strip";
+    ASSERT_EQ (opened->parts.size(), chosen->parts.size());
+    for (size_t i = 0; i < opened->parts.size(); ++i)
+        EXPECT_EQ (opened->parts[i].toString(), chosen->parts[i].toString()) << "part " << i;
+
+    const auto area = opened->titleBar.getUnion (opened->strip);
+    EXPECT_GE (likeness (chosen->shot.getClippedImage (area), opened->shot.getClippedImage (area), area.withZeroOrigin()), 0.998);
 }
 
 INSTANTIATE_TEST_SUITE_P (Zoom, StandaloneZoom, ::testing::Values (
