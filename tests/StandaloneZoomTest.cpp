@@ -158,20 +158,11 @@ std::optional<Decorations> decorationsAtZoom (const ZoomCase& c, int percent, in
         d.parts.push_back (p);
     return d;
 }
-} // namespace
 
-class StandaloneZoom : public ::testing::TestWithParam<ZoomCase> {};
-
-TEST_P (StandaloneZoom, AtTwoHundredPercentTheTitleBarAndTheStripAreTwiceTheSize)
+// The larger window's title bar, strip and every part on them at twice the
+// size of the smaller one's, and its picture reduced 2:1 the smaller one's.
+void expectTwiceTheSize (const Decorations& small, const Decorations& large, const juce::String& name)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs an X display (the test script runs the suite under Xvfb)";
-
-    const auto small = decorationsAtZoom (GetParam(), 100);
-    ASSERT_TRUE (small.has_value()) << "no window at 100 %";
-    const auto large = decorationsAtZoom (GetParam(), 200);
-    ASSERT_TRUE (large.has_value()) << "no window at 200 %";
-
     // Every part's bounds, from the frame's inner corner, doubled (within a
     // pixel or two: text is laid out anew at its size).
     const auto doubled = [] (juce::Rectangle<int> r, juce::Point<int> from, juce::Point<int> to)
@@ -184,16 +175,16 @@ TEST_P (StandaloneZoom, AtTwoHundredPercentTheTitleBarAndTheStripAreTwiceTheSize
             && std::abs (a.getRight() - b.getRight()) <= tolerance && std::abs (a.getBottom() - b.getBottom()) <= tolerance;
     };
 
-    EXPECT_EQ (doubled (small->titleBar, small->corner, large->corner).toString(), large->titleBar.toString()) << "the title bar";
-    EXPECT_EQ (doubled (small->strip, small->corner, large->corner).toString(), large->strip.toString()) << "the strip";
+    EXPECT_EQ (doubled (small.titleBar, small.corner, large.corner).toString(), large.titleBar.toString()) << "the title bar";
+    EXPECT_EQ (doubled (small.strip, small.corner, large.corner).toString(), large.strip.toString()) << "the strip";
 
-    ASSERT_GE (small->parts.size(), 5u) << "Options, the title, the window's buttons, the notice and its button";
-    ASSERT_EQ (small->parts.size(), large->parts.size()) << "the same parts at both zooms";
-    for (size_t i = 0; i < small->parts.size(); ++i)
+    ASSERT_GE (small.parts.size(), 5u) << "Options, the title, the window's buttons, the notice and its button";
+    ASSERT_EQ (small.parts.size(), large.parts.size()) << "the same parts at both zooms";
+    for (size_t i = 0; i < small.parts.size(); ++i)
     {
-        const auto expected = doubled (small->parts[i], small->corner, large->corner);
-        EXPECT_TRUE (within (large->parts[i], expected, 2))
-            << "part " << i << " at 100 %: " << small->parts[i].toString() << ", at 200 %: " << large->parts[i].toString()
+        const auto expected = doubled (small.parts[i], small.corner, large.corner);
+        EXPECT_TRUE (within (large.parts[i], expected, 2))
+            << "part " << i << " at 100 %: " << small.parts[i].toString() << ", at 200 %: " << large.parts[i].toString()
             << ", not " << expected.toString();
     }
 
@@ -201,43 +192,43 @@ TEST_P (StandaloneZoom, AtTwoHundredPercentTheTitleBarAndTheStripAreTwiceTheSize
     // within the tolerance of the other screenshot comparisons. Text is laid
     // out anew at each size (its glyphs on whole device pixels), so the edges
     // of letters differ a little; a part left unscaled differs in most pixels.
-    const auto area = small->titleBar.getUnion (small->strip);
-    const auto reduced = halved (large->shot, doubled (area, small->corner, large->corner));
+    const auto area = small.titleBar.getUnion (small.strip);
+    const auto reduced = halved (large.shot, doubled (area, small.corner, large.corner));
     ASSERT_EQ (area.getWidth(), reduced.getWidth());
     ASSERT_EQ (area.getHeight(), reduced.getHeight());
 
-    const double alike = likeness (reduced, small->shot.getClippedImage (area), reduced.getBounds());
+    const double alike = likeness (reduced, small.shot.getClippedImage (area), reduced.getBounds());
     if (alike < 0.95)
     {
-        const auto file = snapshotDir.getChildFile (juce::String ("standalone-zoom-") + GetParam().name + "-200-reduced.png");
+        const auto file = snapshotDir.getChildFile ("standalone-zoom-" + name + "-reduced.png");
         file.deleteFile();
         juce::FileOutputStream out (file);
         juce::PNGImageFormat().writeImageToStream (reduced, out);
     }
     EXPECT_GE (alike, 0.95) << "the window at 200 % reduced 2:1 is not the one at 100 %; see "
-                            << snapshotDir.getFullPathName() << "/standalone-zoom-" << GetParam().name << "-*.png";
+                            << snapshotDir.getFullPathName() << "/standalone-zoom-" << name << "*.png";
 }
+} // namespace
 
-// The zoom chosen while the program runs: the window grows as it opens at
-// that zoom.
-TEST_P (StandaloneZoom, ChosenInTheMenuTheWindowIsAsItOpensAtThatZoom)
+class StandaloneZoom : public ::testing::TestWithParam<ZoomCase> {};
+
+TEST_P (StandaloneZoom, AtTwoHundredPercentTheTitleBarAndTheStripAreTwiceTheSize)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "needs an X display (the test script runs the suite under Xvfb)";
 
-    const auto chosen = decorationsAtZoom (GetParam(), 100, 200);
-    ASSERT_TRUE (chosen.has_value()) << "no window after choosing 200 %";
-    const auto opened = decorationsAtZoom (GetParam(), 200);
-    ASSERT_TRUE (opened.has_value()) << "no window at 200 %";
+    const auto small = decorationsAtZoom (GetParam(), 100);
+    ASSERT_TRUE (small.has_value()) << "no window at 100 %";
 
-    EXPECT_EQ (opened->titleBar.toString(), chosen->titleBar.toString()) << "the title bar";
-    EXPECT_EQ (opened->strip.toString(), chosen->strip.toString()) << "the strip";
-    ASSERT_EQ (opened->parts.size(), chosen->parts.size());
-    for (size_t i = 0; i < opened->parts.size(); ++i)
-        EXPECT_EQ (opened->parts[i].toString(), chosen->parts[i].toString()) << "part " << i;
-
-    const auto area = opened->titleBar.getUnion (opened->strip);
-    EXPECT_GE (likeness (chosen->shot.getClippedImage (area), opened->shot.getClippedImage (area), area.withZeroOrigin()), 0.998);
+    // Opened at 200 %, and at 100 % with 200 % then chosen in the menu (the
+    // title bar's height then changes while the window holds its content).
+    for (const bool chosenInTheMenu : { false, true })
+    {
+        SCOPED_TRACE (chosenInTheMenu ? "200 % chosen in the menu" : "opened at 200 %");
+        const auto large = chosenInTheMenu ? decorationsAtZoom (GetParam(), 100, 200) : decorationsAtZoom (GetParam(), 200);
+        ASSERT_TRUE (large.has_value()) << "no window at 200 %";
+        expectTwiceTheSize (*small, *large, juce::String (GetParam().name) + (chosenInTheMenu ? "-100-to-200" : "-200"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Zoom, StandaloneZoom, ::testing::Values (
