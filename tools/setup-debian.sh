@@ -13,6 +13,8 @@ packages=(
     xvfb xauth imagemagick fonts-ipafont-gothic fonts-droid-fallback fonts-dejavu-core fonts-dejavu-extra libx11-dev libxtst-dev x11-utils
     util-linux iproute2
     dpkg-dev lintian man-db lilv-utils
+    # The package build and its checks; diffoscope for tools/check-reproducible.sh.
+    debhelper blhc appstream desktop-file-utils diffoscope-minimal
     liblilv-dev lv2-dev sordi
 )
 
