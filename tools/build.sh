@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds in build/, Release, two jobs.
+# Configures and builds in build/, Release, two jobs, through ccache, with the
+# Debian package's compiler and linker flags (dpkg-buildflags with
+# hardening=+all, as debian/rules): the suite tests what the package ships,
+# and the package build finds the objects the two share in the cache.
 #   tools/build.sh [--site URL] [cmake --build arguments...]
 # --site sets the web site the window asks for updates; tools/test.sh points
 # it at a loopback server so tests never leave the machine.
@@ -15,5 +18,14 @@ if [ "${1:-}" = "--site" ]; then
     shift 2
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DHUMBEL_UPDATE_SITE="$site" >/dev/null
+# As debhelper hands them to CMake, which takes no CPPFLAGS.
+flags () { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+cflags="$(flags CFLAGS) $(flags CPPFLAGS)"
+cxxflags="$(flags CXXFLAGS) $(flags CPPFLAGS)"
+ldflags="$(flags LDFLAGS)"
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DHUMBEL_UPDATE_SITE="$site" \
+      -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+      -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+      -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" >/dev/null
 cmake --build build -j2 "$@"

@@ -19,6 +19,8 @@ packages=(
     # The standalone program's test runs a JACK server of its own (dummy driver).
     jackd2
     dpkg-dev lintian man-db lilv-utils
+    # The package build and its checks; diffoscope for tools/check-reproducible.sh.
+    debhelper blhc appstream desktop-file-utils diffoscope-minimal
     liblilv-dev lv2-dev sordi
 )
 

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# The Debian package from end to end: built by tools/package-deb.sh, checked
-# by lintian (errors fail), installed with dpkg, used (a render through
-# /usr/lib/vst3, the LV2 bundle found by lilv, the manuals), removed, and
-# nothing it installed left behind. Also `cmake --install` into a prefix of
-# its own, from the release tree and (when present) from the VST3-only
+# The Debian package from end to end: built by tools/package-deb.sh
+# (dpkg-buildpackage, source and binary), its build log checked by blhc and
+# its .changes, .dsc and .deb by lintian (errors and warnings fail), installed
+# with dpkg, used (a render through /usr/lib/vst3, the LV2 bundle found by
+# lilv, the manuals, the desktop entry and the AppStream metainfo), removed,
+# and nothing it installed left behind. Also `cmake --install` into a prefix
+# of its own, from the package's tree and (when present) from the VST3-only
 # sanitizer tree.
-#   tools/test-package.sh [--site URL]
+#   tools/test-package.sh [--with-update-check]
+# Without an argument: the package as a distribution builds it, without the
+# update check (no libcurl). --with-update-check: the maker's own package
+# (build profile pkg.humbel.update-check), which links libcurl.
 # Installs as root (or through sudo). It refuses to run where a package named
 # humbel is known to dpkg, or where any of the package's files already exists
 # (installed by hand, say): it would replace and then remove them.
@@ -40,9 +45,20 @@ if present; then
     exit 1
 fi
 
-bash tools/package-deb.sh "$@"
-version="$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' build/CMakeCache.txt)"
-deb="build/humbel_${version}_$(dpkg --print-architecture).deb"
+update_check=0
+build_args=()
+case "${1:-}" in
+    --with-update-check) update_check=1; build_args=(-Ppkg.humbel.update-check) ;;
+    "") ;;
+    *) echo "test-package: unknown argument $1" >&2; exit 2 ;;
+esac
+
+bash tools/package-deb.sh "${build_args[@]}" >/dev/null 2>&1 || { tail -n 80 dist/build.log >&2; echo "test-package: the package build failed (dist/build.log)" >&2; exit 1; }
+version="$(dpkg-parsechangelog -S Version)"
+arch="$(dpkg --print-architecture)"
+deb="dist/humbel_${version}_${arch}.deb"
+changes="dist/humbel_${version}_${arch}.changes"
+tree=dist/humbel/build-deb
 
 tmp="$(mktemp -d)"
 we_installed=0
@@ -52,10 +68,36 @@ cleanup () {
 }
 trap cleanup EXIT
 
+echo "-- blhc"
+# As Debian's build daemons run it: every hardening flag (--all), except PIE,
+# which the compiler applies by itself on this architecture (--debian).
+check "blhc finds every compiler and linker call of the build hardened" \
+    blhc --debian --all --arch "$(dpkg --print-architecture)" dist/build.log
+
 echo "-- lintian"
+# The .changes names the .dsc, the source tarball and the binary packages.
 lintian_rc=0
-lintian --fail-on error --display-info "$deb" | tee "$tmp/lintian.txt" || lintian_rc=$?
-check "lintian reports no errors" test "$lintian_rc" -eq 0
+lintian --fail-on error,warning --display-info "$changes" | tee "$tmp/lintian.txt" || lintian_rc=$?
+check "lintian reports no errors or warnings on the .changes, .dsc and .deb" test "$lintian_rc" -eq 0
+check "lintian reports no hardening tags" eval '! grep -q hardening- "$tmp/lintian.txt"'
+check "lintian read the source package too" grep -qx "humbel_${version}.dsc" <(sed -n '/^Files:/,$p' "$changes" | awk '{print $NF}')
+
+# The binaries as built: hardened, and free of the build folder's path (the
+# package must come out the same wherever it is built).
+dpkg-deb -x "$deb" "$tmp/unpacked"
+elves=()
+while IFS= read -r -d '' f; do
+    [ "$(head -c 4 "$f" | od -An -c | tr -d ' ')" = '177ELF' ] && elves+=("$f")
+done < <(find "$tmp/unpacked" -type f -print0)
+check "the package holds four binaries" test "${#elves[@]}" -eq 4
+for f in "${elves[@]}"; do
+    name="${f#"$tmp/unpacked"}"
+    check "$name binds at load time (BIND_NOW)" eval 'readelf -d "$f" | grep -E "\(BIND_NOW\)|\(FLAGS\).*\bBIND_NOW\b|\(FLAGS_1\).*\bNOW\b" >/dev/null'
+    check "$name has a read-only relocation segment (RELRO)" eval 'readelf -lW "$f" | grep GNU_RELRO >/dev/null'
+    check "$name calls fortified functions" eval 'readelf -sW --dyn-syms "$f" | grep "__[a-z]*_chk@" >/dev/null'
+    check "$name names no build folder" eval '! grep -qF "$PWD/dist" "$f"'
+done
+links_curl () { readelf -d "$tmp/unpacked/usr/lib/vst3/Humbel.vst3/Contents/x86_64-linux/Humbel.so" | grep -i 'NEEDED.*curl' >/dev/null; }
 
 # What the package holds, and which of its folders exist before it comes.
 dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's|^\./|/|' -e 's|/$||' | grep -v '^/\?$' > "$tmp/paths"
@@ -66,6 +108,7 @@ done < <(dpkg-deb --fsys-tarfile "$deb" | tar -tv | awk '$1 ~ /^d/ { print $NF }
 
 for p in /usr/lib/vst3/Humbel.vst3/Contents/x86_64-linux/Humbel.so /usr/lib/lv2/Humbel.lv2/manifest.ttl \
          /usr/bin/humbel /usr/bin/humbel-render /usr/share/applications/humbel.desktop \
+         /usr/share/metainfo/com.pexil_audio.Humbel.metainfo.xml /usr/share/doc/humbel/changelog.gz \
          /usr/share/icons/hicolor/256x256/apps/humbel.png /usr/share/man/man1/humbel.1.gz \
          /usr/share/man/man1/humbel-render.1.gz /usr/share/doc/humbel/copyright /usr/share/doc/humbel/README.md.gz; do
     check "the package holds $p" grep -qxF "$p" "$tmp/paths"
@@ -75,8 +118,15 @@ done
 # provides, and JACK suggested for the program that opens it at run time.
 field () { dpkg-deb -f "$deb" "$1"; }
 check "Depends names the C library" grep -q 'libc6 (>=' <<<"$(field Depends)"
-check "Depends names the network library of the update check" grep -q 'libcurl' <<<"$(field Depends)"
-check "Provides names both plug-in formats" test "$(field Provides)" = "vst3-plugin, lv2-plugin"
+if [ "$update_check" = 1 ]; then
+    check "Depends names the network library of the update check" grep -q 'libcurl' <<<"$(field Depends)"
+    check "the VST3 bundle links the network library" links_curl
+else
+    check "Depends names no network library: built without the update check" eval '! grep -q curl <<<"$(field Depends)"'
+    check "the VST3 bundle links no network library" eval '! links_curl'
+fi
+check "Built-Using names the framework's source package" grep -Eq '^juce \(= [^)]+\)$' <<<"$(field Built-Using)"
+check "Provides names both plug-in formats" test "$(field Provides)" = "lv2-plugin, vst3-plugin"
 check "Suggests a JACK library" test "$(field Suggests)" = "libjack-jackd2-0 | pipewire-jack"
 
 check "no LV2 bundle with the plug-in's URI in /usr/lib/lv2 before the package" eval '! lv2_listed'
@@ -108,6 +158,8 @@ check "lilv reads the installed bundle's plug-in" eval 'LV2_PATH=/usr/lib/lv2 lv
 for page in /usr/share/man/man1/humbel.1.gz /usr/share/man/man1/humbel-render.1.gz; do
     check "$page formats without warnings" man_clean "$page"
 done
+check "the installed desktop entry validates" desktop-file-validate /usr/share/applications/humbel.desktop
+check "the installed AppStream metainfo validates" appstreamcli validate --no-net /usr/share/metainfo/com.pexil_audio.Humbel.metainfo.xml
 
 echo "-- dpkg -r humbel"
 "${as_root[@]}" dpkg -r humbel >/dev/null
@@ -123,7 +175,7 @@ check "no LV2 bundle with the plug-in's URI in /usr/lib/lv2 after removal" eval 
 
 echo "-- cmake --install into a prefix"
 prefix="$tmp/prefix"
-cmake --install build --prefix "$prefix" >/dev/null
+cmake --install "$tree" --prefix "$prefix" >/dev/null
 for p in lib/vst3/Humbel.vst3/Contents/x86_64-linux/Humbel.so lib/lv2/Humbel.lv2/manifest.ttl bin/humbel \
          bin/humbel-render share/applications/humbel.desktop share/icons/hicolor/256x256/apps/humbel.png \
          share/man/man1/humbel.1 share/man/man1/humbel-render.1 share/doc/humbel/README.md share/doc/humbel/copyright; do

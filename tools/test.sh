@@ -3,8 +3,10 @@
 #   1. the whole suite built with AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/),
 #   2. the threading tests built with ThreadSanitizer (build-tsan/),
 #   3. the four libFuzzer targets, two at a time, for a bounded time (build-fuzz/, clang),
-#   4. the VST3 bundle built without the update check (build-nocheck/): no libcurl, no query,
-#   5. the Debian package: built, checked by lintian, installed, used and removed,
+#   4. the Debian package, built by dpkg-buildpackage without the update check
+#      (dist/humbel/build-deb/): checked by blhc and lintian, installed, used and
+#      removed;
+#   5. that package's VST3 bundle against the update test: no libcurl, no query,
 #   6. the whole suite of the release build (build/), under a virtual X display
 #      (last, so its summary ends the output).
 # Set HUMBEL_FUZZ_SECONDS (default 300: the fuzzing's share of the run) and
@@ -12,6 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+ccache=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 # The window asks this site for updates; the tests serve it on loopback.
 site="http://127.0.0.1:47831/"
@@ -25,7 +28,7 @@ bash tools/build.sh --site "$site"
 # load; the release tree (tools/build.sh) builds every format.
 configure () {   # folder, extra cmake arguments...
     local dir="$1"; shift
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUMBEL_UPDATE_SITE="$site" \
+    cmake -S . -B "$dir" "${ccache[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUMBEL_UPDATE_SITE="$site" \
           -DHUMBEL_BUILD_BENCHMARKS=OFF -DHUMBEL_FORMATS=VST3 "$@" >/dev/null
 }
 
@@ -93,18 +96,22 @@ cmake --build build-fuzz -j2 --target "${fuzzers[@]%%:*}"
     exit "$failed"
 )
 
-echo "== without the update check: the VST3 bundle alone (build-nocheck)"
-# Release, as build/, so the host side's objects come from the compiler cache.
-cmake -S . -B build-nocheck -DCMAKE_BUILD_TYPE=Release -DHUMBEL_UPDATE_SITE="$site" -DHUMBEL_BUILD_BENCHMARKS=OFF \
-      -DHUMBEL_FORMATS=VST3 -DHUMBEL_UPDATE_CHECK=OFF >/dev/null
-cmake --build build-nocheck -j2 --target Humbel_VST3 humbel_update_switch_tests
+echo "== Debian package (tools/test-package.sh, dist/humbel/build-deb), after $((SECONDS - start)) s"
+# Through the compiler cache: built with build/'s flags and definitions, the
+# host side's framework objects are the same as build/'s; the plug-in's shared
+# code, without the update check, is compiled anew (as build-nocheck/ was).
+CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache bash tools/test-package.sh
+
+echo "== without the update check: the package's VST3 bundle (dist/humbel/build-deb)"
+# The package's tree, now with the update test and the loopback site (only
+# files that include the site are compiled again).
+deb_tree=dist/humbel/build-deb
+cmake -S dist/humbel -B "$deb_tree" -DHUMBEL_UPDATE_SITE="$site" -DHUMBEL_BUILD_TESTS=ON >/dev/null
+cmake --build "$deb_tree" -j2 --target Humbel_VST3 humbel_update_switch_tests
 links_curl () { readelf -d "$1"/Humbel_artefacts/Release/VST3/Humbel.vst3/Contents/x86_64-linux/Humbel.so | grep -i 'NEEDED.*curl' >/dev/null; }
 links_curl build || { echo "the release bundle should link libcurl: the check below would prove nothing" >&2; exit 1; }
-! links_curl build-nocheck || { echo "the bundle built without the update check links libcurl" >&2; exit 1; }
-"${xvfb[@]}" build-nocheck/tests/humbel_update_switch_tests --gtest_brief=1
-
-echo "== Debian package (tools/test-package.sh), after $((SECONDS - start)) s"
-bash tools/test-package.sh --site "$site"
+! links_curl "$deb_tree" || { echo "the bundle built without the update check links libcurl" >&2; exit 1; }
+"${xvfb[@]}" "$deb_tree"/tests/humbel_update_switch_tests --gtest_brief=1
 
 echo "== release build: whole suite (build), after $((SECONDS - start)) s"
 (cd build && "${xvfb[@]}" ctest --output-on-failure -j2 "$@")

@@ -9,9 +9,17 @@ juce::Array<juce::File> bundleSearchPath()
                                    juce::File ("/usr/lib/vst3/Humbel.vst3"),
                                    juce::File ("/usr/local/lib/vst3/Humbel.vst3") };
 
+    // The build tree is the nearest folder above the program that holds a
+    // CMakeCache.txt.
     const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    if (program.isAChildOf (juce::File (HUMBEL_BUILD_TREE)))
-        path.add (juce::File (HUMBEL_BUILD_TREE_VST3));
+    for (auto folder = program.getParentDirectory(); ! folder.isRoot(); folder = folder.getParentDirectory())
+    {
+        if (folder.getChildFile ("CMakeCache.txt").existsAsFile())
+        {
+            path.add (folder.getChildFile (HUMBEL_BUNDLE_IN_BUILD_TREE));
+            break;
+        }
+    }
 
     return path;
 }

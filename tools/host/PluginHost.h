@@ -10,8 +10,9 @@ namespace PluginHost
 {
 // Where Humbel.vst3 is looked for when no bundle is named, in this order: the
 // usual VST3 folders (~/.vst3, /usr/lib/vst3, /usr/local/lib/vst3), then the
-// build tree's bundle, but only for a program that runs from that build tree
-// (an installed program must not reach back into the tree it was built in).
+// build tree's bundle, but only for a program that runs from a build tree (the
+// nearest folder above it with a CMakeCache.txt; an installed program must not
+// reach back into the tree it was built in).
 juce::Array<juce::File> bundleSearchPath();
 
 // The first bundle of bundleSearchPath() that exists, or none.

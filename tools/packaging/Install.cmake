@@ -18,6 +18,8 @@ if("Standalone" IN_LIST HUMBEL_FORMATS)
     # The artefact is named after the product; the command is lower case.
     install(PROGRAMS "$<TARGET_FILE:Humbel_Standalone>" DESTINATION bin RENAME humbel)
     install(FILES "${HUMBEL_PACKAGING_DIR}/humbel.desktop" DESTINATION share/applications)
+    # What software centres show for the program (AppStream).
+    install(FILES "${HUMBEL_PACKAGING_DIR}/com.pexil_audio.Humbel.metainfo.xml" DESTINATION share/metainfo)
     install(FILES "${PROJECT_SOURCE_DIR}/resources/app_icon.png"
             DESTINATION share/icons/hicolor/256x256/apps RENAME humbel.png)
     install(FILES "${HUMBEL_PACKAGING_DIR}/humbel.1" DESTINATION share/man/man1)
@@ -26,5 +28,5 @@ endif()
 install(TARGETS humbel-render RUNTIME DESTINATION bin)
 install(FILES "${HUMBEL_PACKAGING_DIR}/humbel-render.1" DESTINATION share/man/man1)
 
-install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${HUMBEL_PACKAGING_DIR}/copyright"
+install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/debian/copyright"
         DESTINATION share/doc/humbel)
