@@ -5,6 +5,7 @@
 // or pink noise. Runs until SIGINT or SIGTERM.
 //   humbel_window_host BUNDLE [--noise]
 #include "PluginHost.h"
+#include "PinkNoise.h"
 
 #include <atomic>
 #include <chrono>
@@ -19,23 +20,6 @@ std::atomic<bool> quit { false };
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-
-// The same pink noise as the JACK client's (three one-pole sections).
-struct Pink
-{
-    uint32_t seed;
-    float b0 = 0, b1 = 0, b2 = 0;
-
-    float next()
-    {
-        seed = seed * 1664525u + 1013904223u;
-        const float white = (float) (int32_t) seed / 2147483648.0f;
-        b0 = 0.99765f * b0 + white * 0.0990460f;
-        b1 = 0.96300f * b1 + white * 0.2965164f;
-        b2 = 0.57000f * b2 + white * 1.0526913f;
-        return 0.06f * (b0 + b1 + b2 + white * 0.1848f);
-    }
-};
 }
 
 int main (int argc, char** argv)
