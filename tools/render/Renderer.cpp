@@ -212,23 +212,22 @@ bool render (juce::AudioPluginInstance& plugin, SampleSource& source, int blockS
         report.outEnvelope.positiveTop = (float) (1.0 - std::ldexp (1.0, 1 - report.outputBits));
 
     // The input's and the output's measurements each run on a thread of
-    // their own, beside the plug-in.
-    MeasureThread inputMeasures (channels, [&report] (const float* const* x, int c, int n)
+    // their own, beside the plug-in: the same five of each.
+    const auto measuring = [] (auto& levels, auto& bass, auto& loudness, auto& spectrum, auto& envelope)
     {
-        report.inLevels.add (x, c, n);
-        report.inBass.add (x, c, n);
-        report.inLoudness.add (x, c, n);
-        report.inSpectrum.add (x, c, n);
-        report.inEnvelope.add (x, c, n);
-    });
-    MeasureThread outputMeasures (channels, [&report] (const float* const* x, int c, int n)
-    {
-        report.outLevels.add (x, c, n);
-        report.outBass.add (x, c, n);
-        report.outLoudness.add (x, c, n);
-        report.outSpectrum.add (x, c, n);
-        report.outEnvelope.add (x, c, n);
-    });
+        return [&] (const float* const* x, int c, int n)
+        {
+            levels.add (x, c, n);
+            bass.add (x, c, n);
+            loudness.add (x, c, n);
+            spectrum.add (x, c, n);
+            envelope.add (x, c, n);
+        };
+    };
+    MeasureThread inputMeasures (channels, measuring (report.inLevels, report.inBass, report.inLoudness,
+                                                      report.inSpectrum, report.inEnvelope));
+    MeasureThread outputMeasures (channels, measuring (report.outLevels, report.outBass, report.outLoudness,
+                                                       report.outSpectrum, report.outEnvelope));
 
     double busy = 0.0;
     for (long long done = 0; done < total;)
