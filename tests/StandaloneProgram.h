@@ -100,18 +100,19 @@ double differingShare (const juce::Image& shot, juce::Rectangle<int> area, const
     return share;
 }
 
-// A real click, through the X server's test extension.
-void click (juce::Point<int> where)
+// A real click (button 1, or 3 for the right one), through the X server's
+// test extension.
+void click (juce::Point<int> where, unsigned int button = 1)
 {
     Display* display = XOpenDisplay (nullptr);
     ASSERT_NE (nullptr, display);
     XTestFakeMotionEvent (display, -1, where.x, where.y, CurrentTime);
     XSync (display, False);
     ::usleep (100 * 1000);
-    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XTestFakeButtonEvent (display, button, True, CurrentTime);
     XSync (display, False);
     ::usleep (100 * 1000);
-    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    XTestFakeButtonEvent (display, button, False, CurrentTime);
     XSync (display, False);
     XCloseDisplay (display);
 }

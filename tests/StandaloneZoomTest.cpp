@@ -61,17 +61,10 @@ juce::Image halved (const juce::Image& shot, juce::Rectangle<int> area)
 // A real right-click, then keys, through the X server's test extension.
 void rightClickThenKeys (juce::Point<int> where, const std::vector<KeySym>& keys)
 {
+    click (where, 3);
+    ::usleep (700 * 1000);   // the menu opens
     Display* display = XOpenDisplay (nullptr);
     ASSERT_NE (nullptr, display);
-    XTestFakeMotionEvent (display, -1, where.x, where.y, CurrentTime);
-    XSync (display, False);
-    ::usleep (100 * 1000);
-    XTestFakeButtonEvent (display, 3, True, CurrentTime);
-    XSync (display, False);
-    ::usleep (100 * 1000);
-    XTestFakeButtonEvent (display, 3, False, CurrentTime);
-    XSync (display, False);
-    ::usleep (700 * 1000);   // the menu opens
     for (const auto key : keys)
     {
         const auto code = XKeysymToKeycode (display, key);
