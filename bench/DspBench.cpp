@@ -3,8 +3,8 @@
 // Prints Google Benchmark's table, then a summary: ns per stereo frame of the
 // core against a loop making only the libm calls the chain cannot avoid, and
 // "1 s of audio in X s" through the processor for each block size.
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
+#include "editor/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 

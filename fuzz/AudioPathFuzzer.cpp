@@ -1,7 +1,7 @@
 // Arbitrary sample rates, layouts, block sizes, parameter values and samples
 // through the audio path. An enabled block must come out finite, whatever
 // went in; nothing may crash.
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

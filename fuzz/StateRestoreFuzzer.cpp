@@ -4,8 +4,8 @@
 // recogniser that guards the framework's parser must agree with it: what it
 // lets through is read as the state element, what it turns away changes
 // nothing.
-#include "PluginProcessor.h"
-#include "StateText.h"
+#include "plugin/PluginProcessor.h"
+#include "plugin/StateText.h"
 
 #include <cmath>
 #include <cstdint>

@@ -37,7 +37,7 @@ configure build-asan -DHUMBEL_SANITIZE=address,undefined
 cmake --build build-asan -j2
 (
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
-    export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+    export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     cd build-asan && "${xvfb[@]}" ctest --output-on-failure -j2 --timeout 600
 )
@@ -46,7 +46,7 @@ echo "== ThreadSanitizer: threading tests (build-tsan)"
 configure build-tsan -DHUMBEL_SANITIZE=thread
 cmake --build build-tsan -j2 --target humbel_stress_tests humbel_update_tests humbel_processor_tests
 (
-    export TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$PWD/tests/tsan.supp"
+    export TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$PWD/tests/support/tsan.supp"
     export HUMBEL_STRESS_SECONDS="${HUMBEL_STRESS_SECONDS:-12}"   # everything runs several times slower
     # The threads: audio, host and window together; the update worker; the
     # processor under automation. (The dialog tests are single-threaded and
@@ -62,7 +62,7 @@ fuzzers=(StateRestoreFuzzer:state AudioPathFuzzer:audio SettingsFileFuzzer:setti
 cmake --build build-fuzz -j2 --target "${fuzzers[@]%%:*}"
 (
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-    export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+    export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0"
     # Two at a time, one per core, in waves, each from its own copy of the
     # seeds for HUMBEL_FUZZ_SECONDS/2: with four fuzzers, two waves take
     # HUMBEL_FUZZ_SECONDS in all. An input that runs longer than -timeout

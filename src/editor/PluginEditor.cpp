@@ -1,6 +1,6 @@
 #include "PluginEditor.h"
 
-#include "MeterMappings.h"
+#include "dsp/MeterMappings.h"
 #include "PreferredLanguage.h"
 #include "UserSettings.h"
 

@@ -2,8 +2,8 @@
 
 #include "Artwork.h"
 #include "LookAndFeels.h"
-#include "PluginProcessor.h"
-#include "UpdateCheck.h"
+#include "plugin/PluginProcessor.h"
+#include "update/UpdateCheck.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

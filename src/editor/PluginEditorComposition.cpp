@@ -2,7 +2,7 @@
 // from the layers kept per scale.
 #include "PluginEditor.h"
 
-#include "MeterMappings.h"
+#include "dsp/MeterMappings.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "PluginProcessor.h"
 
-#include "MeterMappings.h"
-#include "PluginEditor.h"
+#include "dsp/MeterMappings.h"
+#include "editor/PluginEditor.h"
 
 namespace
 {

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <memory>
 
-#include "CCompress.h"
-#include "SlidingMaximum.h"
+#include "dsp/CCompress.h"
+#include "dsp/SlidingMaximum.h"
 
 // The plug-in's audio processor: identity, buses, parameters, the per-block
 // audio path around CCompress, the meter readings the window draws, and the

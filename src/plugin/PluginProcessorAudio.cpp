@@ -1,6 +1,6 @@
 #include "PluginProcessor.h"
 
-#include "MeterMappings.h"
+#include "dsp/MeterMappings.h"
 
 #include <algorithm>
 #include <cmath>

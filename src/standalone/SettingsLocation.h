@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../UserSettings.h"
+#include "editor/UserSettings.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

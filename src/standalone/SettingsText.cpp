@@ -1,6 +1,6 @@
 #include "SettingsText.h"
 
-#include "../XmlSubset.h"
+#include "plugin/XmlSubset.h"
 
 #include <string>
 #include <vector>

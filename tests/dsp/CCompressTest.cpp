@@ -1,4 +1,4 @@
-#include "CCompress.h"
+#include "dsp/CCompress.h"
 
 #include <gtest/gtest.h>
 

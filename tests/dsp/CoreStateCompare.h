@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CCompress.h"
+#include "dsp/CCompress.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "MeterMappings.h"
+#include "dsp/MeterMappings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "SlidingMaximum.h"
+#include "dsp/SlidingMaximum.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The window in process: construction, bindings, the timer, the composition
 // and the look-and-feel drawing. No display is needed except for the alert.
-#include "Artwork.h"
+#include "editor/Artwork.h"
 #include "HumbelArtworkData.h"
-#include "MeterMappings.h"
-#include "PluginEditor.h"
-#include "MessagePump.h"
+#include "dsp/MeterMappings.h"
+#include "editor/PluginEditor.h"
+#include "../support/MessagePump.h"
 
 #include <gtest/gtest.h>
 

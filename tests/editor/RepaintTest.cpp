@@ -1,9 +1,9 @@
 // The window draws only what changed since the last tick: nothing while
 // nothing drawn changes, and region by region the same pixels as a full
 // composition, in a real X window at scales 1, 1.5 and 2.
-#include "MessagePump.h"
-#include "PluginEditor.h"
-#include "ScreenComparison.h"
+#include "../support/MessagePump.h"
+#include "editor/PluginEditor.h"
+#include "../support/ScreenComparison.h"
 
 #include <gtest/gtest.h>
 

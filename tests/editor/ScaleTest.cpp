@@ -1,11 +1,11 @@
 // The window on enlarged screens: compositions and controls drawn from the
 // enlarged artwork, the user's zoom in its menu and its settings file.
-#include "Artwork.h"
+#include "editor/Artwork.h"
 #include "HumbelArtworkData.h"
-#include "MeterMappings.h"
-#include "MessagePump.h"
-#include "PluginEditor.h"
-#include "UserSettings.h"
+#include "dsp/MeterMappings.h"
+#include "../support/MessagePump.h"
+#include "editor/PluginEditor.h"
+#include "editor/UserSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // side of the call (buffers, parameter queues, context) is set up beforehand
 // and allocates nothing. This program exports its allocation functions
 // (AllocationExports.list), so the bundle's calls land in the counter.
-#include "AllocationCounter.h"
+#include "../support/AllocationCounter.h"
 #include "PluginHost.h"
 
 #include <pluginterfaces/base/ibstream.h>

@@ -2,7 +2,7 @@
 // framework's VST3 hosting, in a real X window: its size, its pixels on the
 // screen against the enlarged artwork, and the user's zoom on top.
 #include "PluginHost.h"
-#include "ScreenComparison.h"
+#include "../support/ScreenComparison.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The built bundle as a host sees it: the raw VST3 factory, then the
 // framework's VST3 hosting for parameters, layouts, processing and state.
 #include "PluginHost.h"
-#include "ScreenComparison.h"
+#include "../support/ScreenComparison.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstcomponent.h>

@@ -5,7 +5,7 @@
 // messages) is set up beforehand and allocates nothing. This program exports
 // its allocation functions (AllocationExports.list), so the bundle's calls
 // land in the counter.
-#include "AllocationCounter.h"
+#include "../support/AllocationCounter.h"
 #include "Lv2Fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Unloading the built bundle while its window's update query pends, in a
 // separate process that hosts it through the framework (UnloadProbe.cpp),
 // against the loopback site answering in different ways.
-#include "UpdateServer.h"
+#include "../update/UpdateServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Counts heap allocations made on the calling thread while the audio path
 // runs (AllocationCounter replaces the allocation functions in this
 // executable only).
-#include "AllocationCounter.h"
-#include "PluginProcessor.h"
+#include "../support/AllocationCounter.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

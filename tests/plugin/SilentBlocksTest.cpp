@@ -1,6 +1,6 @@
-#include "MeterMappings.h"
-#include "PlainChain.h"
-#include "PluginProcessor.h"
+#include "dsp/MeterMappings.h"
+#include "../dsp/PlainChain.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

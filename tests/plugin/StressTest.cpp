@@ -3,9 +3,9 @@
 // saving and restoring state, and the message thread opening and closing the
 // window, ticking it and clicking its controls while update queries pend
 // against a slow loopback server. Bounded in time; meant for the sanitizers.
-#include "MessagePump.h"
-#include "PluginEditor.h"
-#include "UpdateServer.h"
+#include "../support/MessagePump.h"
+#include "editor/PluginEditor.h"
+#include "../update/UpdateServer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // test's own on the files it read and wrote: a whole-signal DFT for the
 // energy below 150 Hz, ITU-R BS.1770 written out here for loudness, band-
 // limited interpolation for the true peak, and analytic cases.
-#include "MeterMappings.h"
+#include "dsp/MeterMappings.h"
 #include "RenderToolFixture.h"
 
 #include <array>

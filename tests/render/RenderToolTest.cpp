@@ -1,7 +1,7 @@
 // humbel-render as a user runs it: a separate process that loads the built
 // bundle. Its output is compared with the processor run in this process, and
 // what it must never do to files is tried on real files.
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "RenderToolFixture.h"
 
 #include <array>

@@ -10,7 +10,7 @@
 // blocks of the period over the stream the program received: the silent
 // periods it processed before the signal came (how many is found by
 // matching), then the signal.
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "StandaloneProgram.h"
 
 #include <jack/jack.h>

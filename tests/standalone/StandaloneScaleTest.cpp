@@ -6,7 +6,7 @@
 // window must then be twice the size and drawn from the enlarged artwork.
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "ScreenComparison.h"
+#include "../support/ScreenComparison.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // Options button, the strip and its button) grow with the plug-in, so that
 // the window is the one at 100 % drawn at twice the size.
 #include "StandaloneProgram.h"
-#include "ScreenComparison.h"
+#include "../support/ScreenComparison.h"
 
 #include <X11/keysym.h>
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #if HUMBEL_TEST_WITH_UPDATE_SERVER
- #include "UpdateServer.h"
+ #include "../update/UpdateServer.h"
 #endif
 
 int main (int argc, char** argv)

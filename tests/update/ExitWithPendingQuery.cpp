@@ -3,7 +3,7 @@
 // handlers run, nothing else is torn down). Run many times by the test suite:
 // the process must end cleanly every time, the query's network set-up never
 // racing the program's exit.
-#include "PluginEditor.h"
+#include "editor/PluginEditor.h"
 
 #include <cstdlib>
 #include <thread>

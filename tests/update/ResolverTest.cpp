@@ -1,6 +1,6 @@
 // Stopping the update queries while the site's name is still being looked up,
 // with a DNS server that never answers (run by with_silent_resolver.sh).
-#include "UpdateWorkers.h"
+#include "update/UpdateWorkers.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ TEST (UpdateWorkers, ClosingWhileTheNameIsBeingResolvedIsQuick)
 {
     const char* log = std::getenv ("HUMBEL_SILENT_RESOLVER");
     if (log == nullptr)
-        GTEST_SKIP() << "needs the silent resolver of tests/with_silent_resolver.sh";
+        GTEST_SKIP() << "needs the silent resolver of tests/update/with_silent_resolver.sh";
 
     std::atomic<int> answers { 0 };
     auto workers = std::make_unique<UpdateWorkers>();

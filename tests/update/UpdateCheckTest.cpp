@@ -1,8 +1,8 @@
 // The update query against a real HTTP server on loopback, the badge it
 // lights, and the about window and update offer in English and Japanese.
-#include "AboutTexts.h"
-#include "MessagePump.h"
-#include "PluginEditor.h"
+#include "editor/AboutTexts.h"
+#include "../support/MessagePump.h"
+#include "editor/PluginEditor.h"
 #include "UpdateServer.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "UpdateCheck.h"
+#include "update/UpdateCheck.h"
 
 #include <gtest/gtest.h>
 
-// tests/update_server.py on the loopback port of the configured update site,
+// tests/update/update_server.py on the loopback port of the configured update site,
 // started once for a test program. Its mode decides how it answers.
 struct UpdateServer : ::testing::Environment
 {

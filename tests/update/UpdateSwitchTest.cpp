@@ -3,7 +3,7 @@
 // built with the update check it asks once and shows the badge; built with
 // HUMBEL_UPDATE_CHECK=OFF it asks nothing and shows no badge.
 #include "PluginHost.h"
-#include "ScreenComparison.h"
+#include "../support/ScreenComparison.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Compose.h"
 #include "Geometry.h"
-#include "MeterMappings.h"
+#include "dsp/MeterMappings.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "Analysis.h"
 
-#include "MeterMappings.h"
+#include "dsp/MeterMappings.h"
 
 #include <ebur128.h>
 #include <fftw3.h>
