@@ -541,11 +541,12 @@ TEST (StandaloneJack, TheInputIsMutedAtFirstStartUntilUnmutedAndThatIsSaved)
     EXPECT_FALSE (openSettings (program.settings())->getBoolValue ("shouldMuteInput", true)) << "unmuted is saved";
 }
 
-// The framework closes its JACK device on JACK's own thread when the server
-// goes away, telling no one, and has no way back to a server that returns.
-// The program must keep running, quit normally, and keep its device choice,
-// so that started again once a server runs it plays at once.
-TEST (StandaloneJack, AServerThatGoesAwayLeavesTheProgramRunningAndItsChoiceKept)
+// When the server goes away the framework closes its JACK device on JACK's
+// own thread and nothing reopens it. The program must keep running, say so
+// in its strip, and play through a server that is back once Reconnect is
+// clicked; it still quits normally and keeps its device choice, so that
+// started again it plays at once.
+TEST (StandaloneJack, AServerThatGoesAwayIsShownInTheStripAndReconnectPlaysAgain)
 {
     if (needsDisplay())
         GTEST_SKIP() << "needs an X display (the test script runs the suite under Xvfb)";
@@ -565,10 +566,32 @@ TEST (StandaloneJack, AServerThatGoesAwayLeavesTheProgramRunningAndItsChoiceKept
 
     server.stop();
     EXPECT_EQ (std::nullopt, program.waitForExit (2000)) << "the program ended with the server:\n" << program.log();
+
+    juce::Image shot;
+    snapshotDir.createDirectory();
+    const auto shotFile = snapshotDir.getChildFile ("standalone-jack-stopped.png");
+    const auto strip = program.waitForWindow (shotFile, shot);
+    ASSERT_TRUE (strip.has_value()) << "no strip once the server went away (see " << shotFile.getFullPathName()
+                                    << "); the program said:\n" << program.log();
+    EXPECT_LE (differingShare (shot, *strip, "standalone-device-stopped"), 0.002)
+        << "the strip does not say that the device has stopped; see " << shotFile.getFullPathName();
+
+    ASSERT_TRUE (server.start (1024)) << server.log.loadFileAsString();
+    click ({ strip->getRight() - 5 - 38, strip->getCentreY() });
+    bool stripGone = false;
+    for (int attempt = 0; attempt < 40 && ! stripGone; ++attempt)
+    {
+        ::usleep (250 * 1000);
+        stripGone = ! findStrip (screenshot (snapshotDir.getChildFile ("standalone-jack-reconnected.png"))).has_value();
+    }
+    EXPECT_TRUE (stripGone) << "the strip stays after Reconnect with a server running; the program said:\n" << program.log();
+    take = cleanTake (server.name, signal, 0);
+    ASSERT_TRUE (take.complete) << program.log();
+    EXPECT_FALSE (silent (take.aligned)) << "Reconnect plays through the server that is back";
+
     ASSERT_EQ (0, ::kill (program.pid, SIGTERM));
     EXPECT_EQ (std::optional<int> (0), program.waitForExit());
 
-    ASSERT_TRUE (server.start (1024)) << server.log.loadFileAsString();
     ASSERT_TRUE (program.start());
     take = cleanTake (server.name, signal, 0);
     ASSERT_TRUE (take.complete) << program.log();
