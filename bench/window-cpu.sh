@@ -3,14 +3,16 @@
 # `humbel` under a JACK server of its own (dummy driver, 48 kHz, period 512,
 # no real-time scheduling) and the plug-in's window in the framework's VST3
 # hosting (humbel_window_host), each in an Xvfb of its own, in silence and
-# with pink noise, at zooms of 100, 150 and 200 % (or those given).
+# with pink noise, at zooms of 100, 150 and 200 % (or those given). First, at
+# each zoom, the floor: a still window of the framework's alone, of the same
+# size, with a timer at the editor's tick rate (humbel_window_floor).
 #
 # Prints, per case, CPU time as a share of one core over the measured span:
 # the message thread (its /proc/PID/task/TID/schedstat), the whole process
 # (every thread's schedstat) and the X server. On-CPU time, not wall time, so
 # other work on the machine changes the figures less; they still move a
 # little with it.
-#   bench/window-cpu.sh [--build DIR] [--seconds N] [--only standalone|host] [--zooms "100 200"]
+#   bench/window-cpu.sh [--build DIR] [--seconds N] [--only standalone|host|floor] [--zooms "100 200"]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,7 +26,7 @@ while [ $# -gt 0 ]; do
         --seconds) seconds="$2"; shift 2 ;;
         --only) only="$2"; shift 2 ;;
         --zooms) zooms="$2"; shift 2 ;;
-        *) echo "usage: $0 [--build DIR] [--seconds N] [--only standalone|host] [--zooms \"100 200\"]" >&2; exit 2 ;;
+        *) echo "usage: $0 [--build DIR] [--seconds N] [--only standalone|host|floor] [--zooms \"100 200\"]" >&2; exit 2 ;;
     esac
 done
 
@@ -32,8 +34,9 @@ humbel="$build/Humbel_artefacts/Release/Standalone/humbel"
 bundle="$build/Humbel_artefacts/Release/VST3/Humbel.vst3"
 host="$build/bench/humbel_window_host"
 noise="$build/bench/humbel_jack_noise"
-for f in "$humbel" "$host" "$noise"; do
-    [ -x "$f" ] || { echo "window-cpu: $f is missing (build Humbel_Standalone, humbel_window_host and humbel_jack_noise)" >&2; exit 1; }
+floor="$build/bench/humbel_window_floor"
+for f in "$humbel" "$host" "$noise" "$floor"; do
+    [ -x "$f" ] || { echo "window-cpu: $f is missing (build Humbel_Standalone, humbel_window_host, humbel_jack_noise and humbel_window_floor)" >&2; exit 1; }
 done
 
 work="$(mktemp -d)"
@@ -64,6 +67,7 @@ thread_ns () { awk '{ printf "%.0f", $1 }' /proc/"$1"/task/"$2"/schedstat; }
 # the main thread in both programs.
 measure () {   # label, pid
     sleep 4
+    kill -0 "$2" 2>/dev/null || { echo "window-cpu: the program for \"$1\" ended (its log is in $work)" >&2; exit 1; }
     local p0 t0 x0 p1 t1 x1 s0 s1
     s0=$(date +%s%N); p0=$(process_ns "$2"); t0=$(thread_ns "$2" "$2"); x0=$(process_ns "$xserver")
     sleep "$seconds"
@@ -91,6 +95,14 @@ XML
 echo "window-cpu: ${seconds} s per case after 4 s to settle; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 
 for zoom in $zooms; do
+    if [ -z "$only" ] || [ "$only" = floor ]; then
+        "$floor" "$zoom" >"$work/floor.log" 2>&1 &
+        program=$!
+        pids+=("$program")
+        measure "floor       zoom $zoom %  still" "$program"
+        kill "$program"; wait "$program" 2>/dev/null || true
+    fi
+    [ "$only" = floor ] && continue
     for signal in silence noise; do
         config="$work/config-$zoom-$signal"
         configure "$config" "$zoom"
