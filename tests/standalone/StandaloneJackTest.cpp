@@ -442,6 +442,31 @@ Take cleanTake (const juce::String& server, const juce::AudioBuffer<float>& sign
     while (! (take.complete && ! lostCycles (take)) && juce::Time::getMillisecondCounterHiRes() < until);
     return take;
 }
+// The number of silent periods the program processed before the signal,
+// found as the offline render that equals the recording bit for bit: at most
+// those since the connections were made. Without a match, the closest.
+struct Match
+{
+    int silentBlocks = -1;
+    int closestSilentBlocks = -1, longestPrefix = -1;
+    double closestDb = 0.0;
+};
+
+Match findMatch (const juce::MemoryBlock& state, int period, const juce::AudioBuffer<float>& sent, const Take& take)
+{
+    Match match;
+    const int mostSilentBlocks = (int) (take.framesBeforeSignal / period) + 2;
+    for (int k = 0; k <= mostSilentBlocks && match.silentBlocks < 0; ++k)
+    {
+        const auto rendered = render (state, period, k, sent);
+        const int same = firstDifference (rendered, take.aligned);
+        if (same == sent.getNumSamples())
+            match.silentBlocks = k;
+        else if (same > match.longestPrefix)
+            match.longestPrefix = same, match.closestSilentBlocks = k, match.closestDb = peakDifferenceDb (rendered, take.aligned);
+    }
+    return match;
+}
 } // namespace
 
 class StandaloneJack : public ::testing::TestWithParam<int> {};
@@ -467,36 +492,36 @@ TEST_P (StandaloneJack, OutputIsTheOfflineRenderBitForBitAndSigtermQuitsWhileAud
     const auto sent = withTail (signal, tail);
     const auto state = stateBlock (level);
 
-    const auto take = cleanTake (server.name, signal, tail);
+    // A take that matches is proof whatever the clients were told of late
+    // cycles (a late cycle need not lose any audio); one that does
+    // not match is played again if it lost cycles, and fails if it did not.
+    Take take;
+    Match match;
+    const auto until = juce::Time::getMillisecondCounterHiRes() + retakeSeconds * 1000.0;
+    do
+    {
+        take = play (server.name, signal, tail);
+        if (take.complete && take.period == period && ! silent (take.aligned))
+            match = findMatch (state, period, sent, take);
+    }
+    while (match.silentBlocks < 0 && ! (take.complete && ! lostCycles (take))
+           && juce::Time::getMillisecondCounterHiRes() < until);
+
     ASSERT_TRUE (take.complete) << "no recording; the program said:\n" << program.log();
-    if (lostCycles (take))
+    if (match.silentBlocks < 0 && lostCycles (take))
     {
         ASSERT_EQ (0, ::kill (program.pid, SIGTERM));
         EXPECT_EQ (std::optional<int> (0), program.waitForExit()) << program.log();
-        GTEST_SKIP() << "every take in " << retakeSeconds << " s lost cycles (" << take.xruns << " in the last) at a period of "
-                     << period << " frames: the machine is too busy for it without real-time scheduling, so nothing was compared";
+        GTEST_SKIP() << "no take in " << retakeSeconds << " s matched, and every one lost cycles (" << take.xruns
+                     << " in the last) at a period of " << period
+                     << " frames: the machine is too busy for it without real-time scheduling";
     }
     ASSERT_EQ (period, take.period) << "the server runs at the period asked for";
     ASSERT_FALSE (silent (take.aligned)) << "nothing came through";
-
-    // The silent periods the program processed since it last prepared: at
-    // most those since the connections were made, and the one that matches.
-    const int mostSilentBlocks = (int) (take.framesBeforeSignal / period) + 2;
-    int matched = -1, longestPrefix = -1, bestK = -1;
-    double bestDb = 0.0;
-    for (int k = 0; k <= mostSilentBlocks && matched < 0; ++k)
-    {
-        const auto rendered = render (state, period, k, sent);
-        const int same = firstDifference (rendered, take.aligned);
-        if (same == sent.getNumSamples())
-            matched = k;
-        else if (same > longestPrefix)
-            longestPrefix = same, bestK = k, bestDb = peakDifferenceDb (rendered, take.aligned);
-    }
-    EXPECT_GE (matched, 0) << "no offline render matches the recording bit for bit; the closest, after " << bestK
-                           << " silent periods, differs from frame " << longestPrefix << " of " << sent.getNumSamples()
-                           << " on, by up to " << bestDb << " dBFS (" << take.framesBeforeSignal
-                           << " frames from the connections to the signal)";
+    EXPECT_GE (match.silentBlocks, 0) << "no offline render matches the recording bit for bit; the closest, after " << match.closestSilentBlocks
+                                      << " silent periods, differs from frame " << match.longestPrefix << " of " << sent.getNumSamples()
+                                      << " on, by up to " << match.closestDb << " dBFS (" << take.framesBeforeSignal
+                                      << " frames from the connections to the signal)";
 
     // Quitting while the audio runs (the server calls the program every cycle).
     ASSERT_EQ (0, ::kill (program.pid, SIGTERM));
