@@ -204,8 +204,15 @@ void HumbelAudioProcessorEditor::paint (juce::Graphics& g)
     const auto clip = (g.getClipBounds().toFloat() * compositionScale).getSmallestIntegerContainer();
     counters.paintedPixels += (int64_t) clip.getWidth() * clip.getHeight();
 
-    // One picture pixel per device pixel.
-    g.drawImage (backBuffer, 0, 0, editorWidth, editorHeight, 0, 0, backBuffer.getWidth(), backBuffer.getHeight());
+    // One picture pixel per device pixel, and only the part under the clip:
+    // the whole picture under a small clip would cost clip work over its
+    // whole height. Each pixel lands where it would in a whole draw.
+    const auto piece = clip.getIntersection (backBuffer.getBounds());
+    if (! piece.isEmpty())
+        g.drawImageTransformed (backBuffer.getClippedImage (piece),
+                                juce::AffineTransform::translation ((float) piece.getX(), (float) piece.getY())
+                                    .scaled ((float) editorWidth / (float) backBuffer.getWidth(),
+                                             (float) editorHeight / (float) backBuffer.getHeight()));
 }
 
 void HumbelAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)

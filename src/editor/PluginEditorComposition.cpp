@@ -264,71 +264,107 @@ void HumbelAudioProcessorEditor::compose (const DrawnState& state, juce::Rectang
     if (deviceArea.isEmpty())
         deviceArea.add (backBuffer.getBounds());
 
-    juce::Graphics g (backBuffer);
-    g.reduceClipRegion (deviceArea);
     const bool enabled = state.enabled;
     const juce::Rectangle<int> window (0, 0, editorWidth * k, editorHeight * k);
 
-    // The first layers: the panel, and the lit display while on.
-    auto drawBase = [&] (juce::Graphics& target, bool lit)
+    // The layers over the first ones, each drawn inside area (the part of
+    // the picture being composed, or the whole window).
+    auto drawUpperLayers = [&] (juce::Graphics& target, juce::Rectangle<int> area)
     {
-        const auto& background = art.backgroundImage;
-        target.drawImage (background, 0, 0, editorWidth * k, editorHeight * k, 0, 0, background.getWidth(), background.getHeight());
-
-        if (lit)
-            art.displayLitImage.draw (target, window);
-    };
-
-    const auto toDevice = juce::AffineTransform::scale (compositionScale / (float) k);
-
-    if (compositionScale != (float) k)
-    {
-        // Resampling costs most of a composition at such a scale; the first
-        // layers never change, so they are resampled once per scale, whole
-        // (the same operations on the same empty picture give the same
-        // pixels), and copied from there.
-        if (resampledBaseScale != compositionScale)
-            resampledBase[0] = resampledBase[1] = {};
-        resampledBaseScale = compositionScale;
-        auto& base = resampledBase[enabled ? 1 : 0];
-
-        if (! base.isValid())
+        if (enabled)
         {
-            // Over black: the resampled panel's edge pixels are not quite
-            // opaque, and the window is (the colours stay the same).
-            base = juce::Image (juce::Image::ARGB, width, height, false);
-            base.clear (base.getBounds(), juce::Colours::black);
-            juce::Graphics r (base);
-            r.addTransform (toDevice);
-            r.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-            drawBase (r, enabled);
+            drawOverlay (target, art.levelFrame (true, state.leftFrame), columnClip (true, state.halfWidth, k).getIntersection (area));
+            drawOverlay (target, art.levelFrame (false, state.rightFrame), columnClip (false, state.halfWidth, k).getIntersection (area));
+
+            for (bool leftHalf : { true, false })
+                drawOverlay (target, art.ringFrame (leftHalf, state.ringFrame), area);
         }
 
-        g.drawImageAt (base, 0, 0);
-        g.addTransform (toDevice);
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        for (size_t i = 0; i < state.strips.size(); ++i)
+            drawStrip (target, stripImage (art, i), stripX[i] * k, stripY[i] * k, state.strips[i]);
+
+        target.drawImageAt (art.logoImage, 185 * k, 11 * k);
+    };
+
+    const auto& background = art.backgroundImage;
+
+    if (compositionScale == (float) k && background.getBounds() == window)
+    {
+        // One picture pixel per artwork pixel: every layer is a plain copy
+        // or blend, so each rectangle is composed on its own from the pieces
+        // of the layers under it. A whole layer drawn under a small clip
+        // would cost clip work over its whole height.
+        for (const auto& r : deviceArea)
+        {
+            juce::Graphics g (backBuffer);
+            g.reduceClipRegion (r);
+            g.drawImage (background, r.getX(), r.getY(), r.getWidth(), r.getHeight(),
+                         r.getX(), r.getY(), r.getWidth(), r.getHeight());
+
+            if (enabled)
+                art.displayLitImage.draw (g, r);
+
+            drawUpperLayers (g, r);
+        }
     }
     else
     {
+        juce::Graphics g (backBuffer);
+        g.reduceClipRegion (deviceArea);
+
+        // The first layers: the panel, and the lit display while on.
+        auto drawBase = [&] (juce::Graphics& target, bool lit)
+        {
+            target.drawImage (background, 0, 0, editorWidth * k, editorHeight * k, 0, 0, background.getWidth(), background.getHeight());
+
+            if (lit)
+                art.displayLitImage.draw (target, window);
+        };
+
+        const auto toDevice = juce::AffineTransform::scale (compositionScale / (float) k);
+
+        if (compositionScale != (float) k)
+        {
+            // Resampling costs most of a composition at such a scale; the
+            // first layers never change, so they are resampled once per
+            // scale, whole (the same operations on the same empty picture
+            // give the same pixels), and copied from there, piece by piece.
+            if (resampledBaseScale != compositionScale)
+                resampledBase[0] = resampledBase[1] = {};
+            resampledBaseScale = compositionScale;
+            auto& base = resampledBase[enabled ? 1 : 0];
+
+            if (! base.isValid())
+            {
+                // Over black: the resampled panel's edge pixels are not
+                // quite opaque, and the window is (the colours stay the same).
+                base = juce::Image (juce::Image::ARGB, width, height, false);
+                base.clear (base.getBounds(), juce::Colours::black);
+                juce::Graphics r (base);
+                r.addTransform (toDevice);
+                r.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+                drawBase (r, enabled);
+            }
+
+            for (const auto& r : deviceArea)
+                g.drawImage (base, r.getX(), r.getY(), r.getWidth(), r.getHeight(),
+                             r.getX(), r.getY(), r.getWidth(), r.getHeight());
+            g.addTransform (toDevice);
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        }
+        else
+        {
+            drawBase (g, enabled);
+        }
+
+        // Resampled layers are drawn whole and clipped by the context, never
+        // from cropped pieces: a resampler reads the neighbours of a piece's
+        // edge.
+        drawUpperLayers (g, window);
+    }
+
+    if (compositionScale == (float) k)
         resampledBase[0] = resampledBase[1] = {};
-        drawBase (g, enabled);
-    }
-
-    // Every layer is drawn whole and clipped by the context, never from
-    // cropped pieces: a resampler reads the neighbours of a piece's edge.
-    if (enabled)
-    {
-        drawOverlay (g, art.levelFrame (true, state.leftFrame), columnClip (true, state.halfWidth, k));
-        drawOverlay (g, art.levelFrame (false, state.rightFrame), columnClip (false, state.halfWidth, k));
-
-        for (bool leftHalf : { true, false })
-            drawOverlay (g, art.ringFrame (leftHalf, state.ringFrame), window);
-    }
-
-    for (size_t i = 0; i < state.strips.size(); ++i)
-        drawStrip (g, stripImage (art, i), stripX[i] * k, stripY[i] * k, state.strips[i]);
-
-    g.drawImageAt (art.logoImage, 185 * k, 11 * k);
 
     ++counters.compositions;
     for (const auto& r : deviceArea)
