@@ -225,3 +225,72 @@ TEST_F (RenderTool, WavAndAiffOfUnknownLengthOnAPipeAreWhole)
         EXPECT_EQ (readWav (dir.getChildFile ("in.wav")).data.substr (0, out.data.size()), out.data) << c.name;
     }
 }
+
+namespace
+{
+std::string be (uint32_t v, int bytes)
+{
+    std::string s;
+    for (int b = bytes - 1; b >= 0; --b)
+        s += (char) (v >> (8 * b));
+    return s;
+}
+
+std::string aiffChunk (const std::string& id, const std::string& body)
+{
+    return id + be ((uint32_t) body.size(), 4) + body + (body.size() % 2 != 0 ? std::string (1, '\0') : std::string());
+}
+
+// 16-bit stereo AIFF at 44.1 kHz of the given frames, with extra chunks
+// between COMM and SSND.
+std::string aiff (const std::vector<std::string>& extra, int frames)
+{
+    const std::string rate44100 ("\x40\x0e\xac\x44\0\0\0\0\0\0", 10);
+    std::string samples;
+    for (int i = 0; i < frames * 2; ++i)
+        samples += be ((uint32_t) (i * 37 % 2000), 2);
+    std::string body = "AIFF" + aiffChunk ("COMM", be (2, 2) + be ((uint32_t) frames, 4) + be (16, 2) + rate44100);
+    for (const auto& c : extra)
+        body += c;
+    body += aiffChunk ("SSND", be (0, 4) + be (0, 4) + samples);
+    return "FORM" + be ((uint32_t) body.size(), 4) + body;
+}
+} // namespace
+
+// The framework's AIFF reader reads as many markers or comments as the
+// chunk's count says, past the chunk's end: a count of 65535 in a few bytes
+// cost it a second (much more under a sanitizer). Such a count is refused
+// before the reader sees the file; counts that fit are read as before.
+TEST_F (RenderTool, AiffMarkerAndCommentCountsMustFitTheirChunks)
+{
+    const std::string comment = be (0, 4) + be (0, 2) + be (5, 2) + "hello" + std::string (1, '\0');
+    const std::string marker = be (1, 2) + be (0, 4) + std::string (1, '\4') + "mark" + std::string (1, '\0');
+    struct Case { const char* name; std::string chunk; const char* refusal; };
+    const Case cases[] = {
+        { "comments-overcounted.aiff", aiffChunk ("COMT", be (65535, 2) + comment), "its COMT chunk counts 65535 entries in 16 bytes" },
+        { "markers-overcounted.aiff", aiffChunk ("MARK", be (40000, 2) + marker), "its MARK chunk counts 40000 entries in 14 bytes" },
+        { "comment-without-count.aiff", aiffChunk ("COMT", ""), "its COMT chunk counts 0 entries in 0 bytes" },
+        { "one-comment.aiff", aiffChunk ("COMT", be (1, 2) + comment), nullptr },
+        { "one-marker.aiff", aiffChunk ("MARK", be (1, 2) + marker), nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        save (dir.getChildFile (c.name), aiff ({ c.chunk }, 4410));
+        const auto before = filesLeft();
+        const auto r = run ({ "-q", "--no-picture", path (c.name), "-o", path ("out.wav") });
+
+        if (c.refusal != nullptr)
+        {
+            EXPECT_EQ (1, r.exitCode) << c.name << ": " << r.err;
+            EXPECT_NE (std::string::npos, r.err.find (std::string ("malformed AIFF: ") + c.refusal)) << c.name << ": " << r.err;
+            EXPECT_EQ (1, std::count (r.err.begin(), r.err.end(), '\n')) << c.name << ": " << r.err;
+            EXPECT_EQ (before, filesLeft()) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ (0, r.exitCode) << c.name << ": " << r.err;
+            EXPECT_TRUE (dir.getChildFile ("out.wav").deleteFile()) << c.name;
+        }
+    }
+}

@@ -106,6 +106,15 @@ bool sizedByItsHeader (const unsigned char* id)
     return false;
 }
 
+// Chunks whose entries the framework's AIFF reader reads one by one, as many
+// as the chunk's count says, past the chunk's end if need be, keeping three
+// or four metadata values for each: a count of 65535 in a few bytes costs it
+// a second and 200,000 values. The count must fit the chunk.
+bool countedByItsHeader (const unsigned char* id)
+{
+    return is (id, "MARK") || is (id, "COMT");
+}
+
 Header readWav (File& file, const unsigned char* head)
 {
     Header h;
@@ -303,9 +312,16 @@ Header readAiff (File& file, const unsigned char* head)
         }
         else if (contents + size > file.size)
         {
-            if (sizedByItsHeader (chunk))
+            if (sizedByItsHeader (chunk) || countedByItsHeader (chunk))
                 return refused (h, "malformed or cut AIFF: its " + chunkName (chunk) + " chunk runs past the end of the file");
             break;
+        }
+        else if (countedByItsHeader (chunk))
+        {
+            // Every marker and every comment takes at least 8 bytes.
+            if (size < 2 || ! file.readAt (contents, chunk + 8, 2) || 2 + 8 * (long long) be16 (chunk + 8) > (long long) size)
+                return refused (h, "malformed AIFF: its " + chunkName (chunk)
+                                       + format (" chunk counts %lld entries in %lld bytes", size < 2 ? 0 : be16 (chunk + 8), size));
         }
         else if (is (chunk, "FVER"))
         {
