@@ -427,20 +427,27 @@ bool lostCycles (const Take& take)
     return take.xruns > 0 || take.gap;
 }
 
-// A take with no lost cycles (a lost cycle breaks the stream: the take is
-// played again, it is not a mismatch), or the last one tried. Takes are
-// tried for a while rather than a number of times: a short period on a busy
-// machine without real-time scheduling loses cycles in most of them.
+// Takes are tried for a while rather than a number of times: a short period
+// on a busy machine without real-time scheduling loses cycles in most of them.
 constexpr int retakeSeconds = 150;
 
-Take cleanTake (const juce::String& server, const juce::AudioBuffer<float>& signal, int tail)
+// The first take that done accepts or that lost no cycles (a lost cycle may
+// break the stream: such a take is played again, it is not a mismatch), or
+// the last one tried.
+template <typename Accept>
+Take takeUntil (const juce::String& server, const juce::AudioBuffer<float>& signal, int tail, Accept done)
 {
     Take take;
     const auto until = juce::Time::getMillisecondCounterHiRes() + retakeSeconds * 1000.0;
     do
         take = play (server, signal, tail);
-    while (! (take.complete && ! lostCycles (take)) && juce::Time::getMillisecondCounterHiRes() < until);
+    while (! done (take) && ! (take.complete && ! lostCycles (take)) && juce::Time::getMillisecondCounterHiRes() < until);
     return take;
+}
+
+Take cleanTake (const juce::String& server, const juce::AudioBuffer<float>& signal, int tail)
+{
+    return takeUntil (server, signal, tail, [] (const Take&) { return false; });
 }
 // The number of silent periods the program processed before the signal,
 // found as the offline render that equals the recording bit for bit: at most
@@ -495,17 +502,12 @@ TEST_P (StandaloneJack, OutputIsTheOfflineRenderBitForBitAndSigtermQuitsWhileAud
     // A take that matches is proof whatever the clients were told of late
     // cycles (a late cycle need not lose any audio); one that does
     // not match is played again if it lost cycles, and fails if it did not.
-    Take take;
     Match match;
-    const auto until = juce::Time::getMillisecondCounterHiRes() + retakeSeconds * 1000.0;
-    do
+    const auto take = takeUntil (server.name, signal, tail, [&] (const Take& t)
     {
-        take = play (server.name, signal, tail);
-        if (take.complete && take.period == period && ! silent (take.aligned))
-            match = findMatch (state, period, sent, take);
-    }
-    while (match.silentBlocks < 0 && ! (take.complete && ! lostCycles (take))
-           && juce::Time::getMillisecondCounterHiRes() < until);
+        match = t.complete && t.period == period && ! silent (t.aligned) ? findMatch (state, period, sent, t) : Match();
+        return match.silentBlocks >= 0;
+    });
 
     ASSERT_TRUE (take.complete) << "no recording; the program said:\n" << program.log();
     if (match.silentBlocks < 0 && lostCycles (take))
