@@ -294,3 +294,42 @@ TEST_F (RenderTool, AiffMarkerAndCommentCountsMustFitTheirChunks)
         }
     }
 }
+
+// The readers turn metadata texts into strings from a block exactly the
+// text's size; a text that ends inside a multi-byte character used to be read
+// past that block (a sanitizer build of the tool aborts on it). Whatever the
+// chunk, the file renders as it would without it.
+TEST_F (RenderTool, MetadataTextsCutInsideACharacterAreReadWithinTheirChunks)
+{
+    std::string pcm;
+    for (int i = 0; i < 2 * 4410; ++i)
+        pcm += le ((uint32_t) (i * 37 % 2000), 2);
+    const auto wav = [&] (const std::string& extra) { return riff ({ fmt (1, 2, 44100, 16, 4), extra, chunk ("data", pcm) }); };
+    const std::string cutEuro ("\xE2\x82", 2), cutNote ("\xF0\x9F\x8E", 3);
+    const auto pastTheEnd = [] (std::string bytes) { return bytes.replace (4, 4, le (0x7ffff024u, 4)); };
+
+    struct Case { const char* name; std::string bytes; };
+    const Case cases[] = {
+        { "axml.wav", wav (chunk ("axml", "<ebuCore>" + cutEuro)) },
+        { "ixml.wav", wav (chunk ("iXML", "<BWFXML>" + cutNote)) },
+        { "list-info.wav", wav (chunk ("LIST", "INFO" + chunk ("ICMT", "take " + cutEuro))) },
+        { "list-label.wav", wav (chunk ("LIST", "adtl" + chunk ("labl", le (1, 4) + "cue" + cutNote))) },
+        { "comment.aiff", aiff ({ aiffChunk ("COMT", be (1, 2) + be (0, 4) + be (0, 2) + be (2, 2) + cutEuro) }, 4410) },
+        // as the fuzzer found it: the text runs past the end of the file
+        { "axml-past-the-end.wav", pastTheEnd (wav ({}) + "axml" + le (0xbf00005bu, 4) + "<5OOOOOOOOOOOOOOOO" + std::string ("\xED\x17", 2)) },
+    };
+
+    save (dir.getChildFile ("plain.wav"), wav ({}));
+    ASSERT_EQ (0, run ({ "-q", "--no-picture", path ("plain.wav"), "-o", path ("plain-out.wav") }).exitCode);
+    const auto expected = readWav (dir.getChildFile ("plain-out.wav")).data;
+    ASSERT_FALSE (expected.empty());
+
+    for (const auto& c : cases)
+    {
+        save (dir.getChildFile (c.name), c.bytes);
+        const auto r = run ({ "-q", "--no-picture", path (c.name), "-o", path ("out.wav") });
+        EXPECT_EQ (0, r.exitCode) << c.name << ": " << r.err;
+        EXPECT_EQ (expected, readWav (dir.getChildFile ("out.wav")).data) << c.name;
+        dir.getChildFile ("out.wav").deleteFile();
+    }
+}
