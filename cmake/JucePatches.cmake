@@ -16,7 +16,7 @@ set(HUMBEL_JUCE_PATCHES
     juce_StandaloneFilterWindow-device-and-mute-notice.patch
     juce_VST3Common-mapping-by-reference.patch
     juce_LV2_Client-turtle-and-state.patch
-    juce_String-utf8-cut-at-buffer-end.patch)
+    juce_String-invalid-utf8-as-latin1.patch)
 
 # Framework sources that include a patched file by a path relative to
 # themselves. An unchanged copy goes next to the patched file, and the targets

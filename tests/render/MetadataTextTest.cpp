@@ -1,29 +1,55 @@
-// Metadata texts in audio files are decoded from a block exactly the text's
-// size. A character cut short by the block's end is left out: it is never
-// completed from whatever lies after the block.
+// Metadata texts in audio files become strings through String::fromUTF8 with
+// the text's size, and the framework steps through strings trusting they are
+// valid UTF-8 (its XML parser does). Text that is not valid UTF-8 is taken as
+// Latin-1, so every such string can be stepped through to its end.
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
 
-TEST (MetadataText, ACharacterCutByTheEndOfItsBlockIsLeftOut)
+namespace
 {
-    // Each buffer holds more than the size given; the bytes after it would
-    // complete the cut character if they were read.
-    struct Case { const char* bytes; int size; const char* expected; };
+// Where stepping character by character from the start stops; for a valid
+// string that is its terminator.
+const char* whereSteppingStops (const juce::String& s)
+{
+    auto p = s.getCharPointer();
+    for (size_t steps = 0; steps <= s.getNumBytesAsUTF8() && ! p.isEmpty(); ++steps)
+        ++p;
+    return p.getAddress();
+}
+} // namespace
+
+TEST (MetadataText, TextThatIsNotUtf8IsTakenAsLatin1AndValidTextAsItIs)
+{
+    struct Case { std::string bytes; juce::String expected; };
     const Case cases[] = {
-        { "abc\xE2\x82\xAC", 4, "abc" },              // euro sign, lead byte only
-        { "abc\xE2\x82\xAC", 5, "abc" },              // lead and one of two continuations
-        { "abc\xE2\x82\xAC", 6, "abc\xE2\x82\xAC" },  // whole
-        { "\xF0\x9F\x8E\xB5", 3, "" },                // a four-byte character, cut
-        { "ab\xC3\xA9", 3, "ab" },                    // two-byte character, cut
-        { "ab\xC3\xA9", 4, "ab\xC3\xA9" },
-        { "plain text", 5, "plain" },
+        { "take \xE2\x82\xAC", juce::String::fromUTF8 ("take \xE2\x82\xAC") },   // valid: as it is
+        { "take \xE2\x82", juce::String (juce::CharPointer_UTF32 (L"take \xE2\x82")) },   // cut at the end
+        { "<5OO\xED\x17", juce::String (juce::CharPointer_UTF32 (L"<5OO\xED\x17")) },     // as the fuzzer found it
+        { "caf\xE9 noir", juce::String (juce::CharPointer_UTF32 (L"caf\xE9 noir")) },       // Latin-1 written by old software
+        { std::string ("ab\xE9\0zz", 6), juce::String (juce::CharPointer_UTF32 (L"ab\xE9")) }, // up to a NUL
+        { "\xF8\x88\x80\x80\x80", juce::String (juce::CharPointer_UTF32 (L"\xF8\x88\x80\x80\x80")) }, // beyond Unicode
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (juce::String::fromUTF8 (c.expected), juce::String::fromUTF8 (c.bytes, c.size)) << c.bytes << " / " << c.size;
+    {
+        // As the audio readers call it: a block of exactly the text's size.
+        const juce::MemoryBlock block (c.bytes.data(), c.bytes.size());
+        const auto s = block.toString();
+        EXPECT_EQ (c.expected, s) << c.bytes;
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (s.toRawUTF8(), (int) s.getNumBytesAsUTF8())) << c.bytes;
+        EXPECT_EQ (s.toRawUTF8() + s.getNumBytesAsUTF8(), whereSteppingStops (s)) << c.bytes;
+    }
+}
 
-    // As the audio readers call it: a block of exactly the chunk's size.
-    const juce::MemoryBlock block ("take \xE2\x82", 7);
-    EXPECT_EQ (juce::String ("take "), block.toString());
+TEST (MetadataText, AnXmlChunkWithACutCharacterParsesWithItsTextWhole)
+{
+    // Stepping over the cut character took the '<' after it as part of it.
+    const std::string axml = "<ebuCoreMain><title>take \xE2\x82</title></ebuCoreMain>";
+    const juce::MemoryBlock block (axml.data(), axml.size());
+    const auto xml = juce::parseXML (block.toString());
+    ASSERT_NE (nullptr, xml);
+    const auto* title = xml->getChildByName ("title");
+    ASSERT_NE (nullptr, title);
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF32 (L"take \xE2\x82")), title->getAllSubText());
 }

@@ -295,10 +295,10 @@ TEST_F (RenderTool, AiffMarkerAndCommentCountsMustFitTheirChunks)
     }
 }
 
-// The readers turn metadata texts into strings from a block exactly the
-// text's size; a text that ends inside a multi-byte character used to be read
-// past that block (a sanitizer build of the tool aborts on it). Whatever the
-// chunk, the file renders as it would without it.
+// The readers turn metadata texts into strings, and the XML parser stepped
+// through one ending inside a multi-byte character past its end (a sanitizer
+// build of the tool aborts on that). Whatever chunk carries such a text, the
+// file renders as it would without it.
 TEST_F (RenderTool, MetadataTextsCutInsideACharacterAreReadWithinTheirChunks)
 {
     std::string pcm;
