@@ -3,7 +3,10 @@
 // built bundle loaded as a host loads it, its window open on the display,
 // and a thread playing blocks of 512 frames at 48 kHz in real time, silent
 // or pink noise. Runs until SIGINT or SIGTERM.
-//   humbel_window_host BUNDLE [--noise]
+// With --floor, the window holds a still component of the editor's size with
+// a timer at its tick rate instead of the editor: what this host and the
+// loaded plug-in cost without the plug-in's window.
+//   humbel_window_host BUNDLE [--noise] [--floor]
 #include "PluginHost.h"
 #include "PinkNoise.h"
 
@@ -20,17 +23,32 @@ std::atomic<bool> quit { false };
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
+
+// Stands in for the editor in the floor case: painted once, and a tick at the
+// editor's rate that finds nothing changed.
+struct StillContent : juce::Component, juce::Timer
+{
+    StillContent()  { setOpaque (true); startTimerHz (20); }
+    void paint (juce::Graphics& g) override  { g.fillAll (juce::Colours::darkslategrey); }
+    void timerCallback() override {}
+};
 }
 
 int main (int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::fprintf (stderr, "usage: humbel_window_host BUNDLE [--noise]\n");
+        std::fprintf (stderr, "usage: humbel_window_host BUNDLE [--noise] [--floor]\n");
         return 2;
     }
 
-    const bool noise = argc > 2 && juce::String (argv[2]) == "--noise";
+    bool noise = false, floor = false;
+    for (int i = 2; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        noise = noise || arg == "--noise";
+        floor = floor || arg == "--floor";
+    }
     std::signal (SIGINT, [] (int) { quit = true; });
     std::signal (SIGTERM, [] (int) { quit = true; });
 
@@ -54,10 +72,19 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    // The floor: the editor's size (at the user's zoom), without the editor.
+    StillContent still;
+    if (floor)
+    {
+        still.setSize (editor->getWidth(), editor->getHeight());
+        editor.reset();
+    }
+    juce::Component& content = floor ? static_cast<juce::Component&> (still) : *editor;
+
     // Inside a window of the host's, as a VST3 host's view holds it.
     juce::Component window;
-    window.addAndMakeVisible (*editor);
-    window.setBounds (editor->getBoundsInParent().withZeroOrigin());
+    window.addAndMakeVisible (content);
+    window.setBounds (content.getBoundsInParent().withZeroOrigin());
     window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     window.setTopLeftPosition (0, 0);
     window.setVisible (true);
@@ -82,7 +109,7 @@ int main (int argc, char** argv)
         }
     });
 
-    std::printf ("humbel_window_host: window open, %s\n", noise ? "pink noise" : "silence");
+    std::printf ("humbel_window_host: %s open, %s\n", floor ? "still window" : "window", noise ? "pink noise" : "silence");
     std::fflush (stdout);
 
     // The framework's own loop, which waits on its file descriptors as a
@@ -100,7 +127,7 @@ int main (int argc, char** argv)
     quitWatch.stopTimer();
 
     audio.join();
-    window.removeChildComponent (editor.get());
+    window.removeChildComponent (&content);
     editor.reset();
     plugin->releaseResources();
     return 0;

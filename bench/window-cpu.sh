@@ -4,8 +4,10 @@
 # no real-time scheduling) and the plug-in's window in the framework's VST3
 # hosting (humbel_window_host), each in an Xvfb of its own, in silence and
 # with pink noise, at zooms of 100, 150 and 200 % (or those given). First, at
-# each zoom, the floor: a still window of the framework's alone, of the same
-# size, with a timer at the editor's tick rate (humbel_window_floor).
+# each zoom, the floors: a still window of the framework's alone, of the same
+# size, with a timer at the editor's tick rate (humbel_window_floor), and the
+# VST3 host with the plug-in loaded and playing silence but such a still
+# window in place of the plug-in's (humbel_window_host --floor).
 #
 # Prints, per case, CPU time as a share of one core over the measured span:
 # the message thread (its /proc/PID/task/TID/schedstat), the whole process
@@ -101,6 +103,15 @@ for zoom in $zooms; do
         pids+=("$program")
         measure "floor       zoom $zoom %  still" "$program"
         kill "$program"; wait "$program" 2>/dev/null || true
+        if [ "$only" != standalone ]; then
+            config="$work/config-$zoom-floor"
+            configure "$config" "$zoom"
+            XDG_CONFIG_HOME="$config" HOME="$config/home" "$host" "$bundle" --floor >"$work/host.log" 2>&1 &
+            program=$!
+            pids+=("$program")
+            measure "host floor  zoom $zoom %  still" "$program"
+            kill "$program"; wait "$program" 2>/dev/null || true
+        fi
     fi
     [ "$only" = floor ] && continue
     for signal in silence noise; do
