@@ -333,3 +333,31 @@ TEST_F (RenderTool, MetadataTextsCutInsideACharacterAreReadWithinTheirChunks)
         dir.getChildFile ("out.wav").deleteFile();
     }
 }
+
+// The framework's readers read a chunk header cut by the end of the file as a
+// chunk of size 0; a sound data chunk there moved the samples they read to
+// the end of the file, and the file rendered as silence. Named or piped, it
+// is refused as a second data chunk.
+TEST_F (RenderTool, ASoundChunkHeaderCutByTheEndIsASecondDataChunk)
+{
+    std::string pcm;
+    for (int i = 0; i < 2 * 4410; ++i)
+        pcm += le ((uint32_t) (i * 37 % 2000), 2);
+    const auto wav = riff ({ fmt (1, 2, 44100, 16, 4), chunk ("data", pcm), std::string ("data\0\0", 6) });
+    auto aiffCut = aiff ({}, 4410) + std::string ("SSND\0", 5);
+    aiffCut.replace (4, 4, be ((uint32_t) aiffCut.size() - 8, 4));
+    save (dir.getChildFile ("cut-header.wav"), wav);
+    save (dir.getChildFile ("cut-header.aiff"), aiffCut);
+
+    struct Case { const char* name; const char* refusal; };
+    for (const auto& c : { Case { "cut-header.wav", "malformed WAV: it has two data chunks" },
+                           Case { "cut-header.aiff", "malformed AIFF: it has two SSND chunks" } })
+        for (const bool piped : { false, true })
+        {
+            const auto r = piped ? run ({ "-", "-o", path ("out.wav"), "--quiet" }, {}, path (c.name))
+                                 : run ({ path (c.name), "-o", path ("out.wav"), "--quiet" });
+            EXPECT_EQ (1, r.exitCode) << c.name << (piped ? " piped: " : ": ") << r.err;
+            EXPECT_NE (std::string::npos, r.err.find (c.refusal)) << c.name << ": " << r.err;
+            EXPECT_FALSE (dir.getChildFile ("out.wav").exists()) << c.name;
+        }
+}

@@ -115,6 +115,22 @@ bool countedByItsHeader (const unsigned char* id)
     return is (id, "MARK") || is (id, "COMT");
 }
 
+// Reads the header of the chunk at position. The framework's readers still
+// read one cut by the end of the file: its name, and the size they cannot
+// read whole as 0. Only the sound data chunk changes what they decode, so a
+// cut header is returned only for that one, with a size of 0.
+bool readChunkHeader (File& file, long long position, unsigned char* chunk, const char* soundChunk, bool& cut)
+{
+    cut = false;
+    if (file.readAt (position, chunk, 8))
+        return true;
+    if (! file.readAt (position, chunk, 4) || ! is (chunk, soundChunk))
+        return false;
+    std::memset (chunk + 4, 0, 4);
+    cut = true;
+    return true;
+}
+
 Header readWav (File& file, const unsigned char* head)
 {
     Header h;
@@ -148,10 +164,11 @@ Header readWav (File& file, const unsigned char* head)
 
     for (int chunks = 0; chunks < 100000 && position < end; ++chunks)
     {
-        if (! file.readAt (position, chunk, 8))
+        bool cut;
+        if (! readChunkHeader (file, position, chunk, "data", cut))
             break;
         const uint32_t size = le32 (chunk + 4);
-        const long long contents = position + 8;
+        const long long contents = cut ? file.size : position + 8;
         long long next = contents + size + (size & 1);
         // RF64's data chunk ends where ds64 says, as the framework's reader reads it.
         if (rf64 && is (chunk, "data") && (int64_t) ds64Data > 0)
@@ -289,10 +306,11 @@ Header readAiff (File& file, const unsigned char* head)
 
     for (int chunks = 0; chunks < 100000 && position < end; ++chunks)
     {
-        if (! file.readAt (position, chunk, 8))
+        bool cut;
+        if (! readChunkHeader (file, position, chunk, "SSND", cut))
             break;
         const uint32_t size = be32 (chunk + 4);
-        const long long contents = position + 8;
+        const long long contents = cut ? file.size : position + 8;
         const long long next = contents + size + (size & 1);
 
         if (is (chunk, "SSND"))
