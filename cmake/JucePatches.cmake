@@ -16,7 +16,8 @@ set(HUMBEL_JUCE_PATCHES
     juce_StandaloneFilterWindow-device-and-mute-notice.patch
     juce_VST3Common-mapping-by-reference.patch
     juce_LV2_Client-turtle-and-state.patch
-    juce_String-invalid-utf8-as-latin1.patch)
+    juce_String-invalid-utf8-as-latin1.patch
+    juce_XmlDocument-unfinished-reference-at-end.patch)
 
 # Framework sources that include a patched file by a path relative to
 # themselves. An unchanged copy goes next to the patched file, and the targets
@@ -26,7 +27,7 @@ set(HUMBEL_JUCE_PATCHES
 set(HUMBEL_JUCE_RELATIVE_INCLUDERS
     # includes LV2/juce_LV2_Client.cpp
     juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
-    # includes text/juce_String.cpp
+    # includes text/juce_String.cpp and xml/juce_XmlDocument.cpp
     juce_core/juce_core.cpp)
 
 function(humbel_patch_juce_sources)

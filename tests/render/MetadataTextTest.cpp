@@ -53,3 +53,16 @@ TEST (MetadataText, AnXmlChunkWithACutCharacterParsesWithItsTextWhole)
     ASSERT_NE (nullptr, title);
     EXPECT_EQ (juce::String (juce::CharPointer_UTF32 (L"take \xE2\x82")), title->getAllSubText());
 }
+
+// An unfinished hexadecimal reference at the very end of the text stopped at
+// its terminator and then stepped over it, so the parser read on through the
+// heap (a sanitizer build aborts on it; the fuzzer found it in an axml chunk).
+TEST (MetadataText, AnUnfinishedCharacterReferenceAtTheEndEndsTheParse)
+{
+    for (const char* text : { "<ebuCoreMain>take &#X", "<ebuCoreMain>take &#x4", "<a b=\"&#x\"/>&#x" })
+    {
+        juce::XmlDocument doc (juce::String::fromUTF8 (text));
+        const auto xml = doc.getDocumentElement();
+        EXPECT_NE (juce::String(), doc.getLastParseError()) << text;
+    }
+}
