@@ -15,20 +15,15 @@
 set(HUMBEL_JUCE_PATCHES
     juce_StandaloneFilterWindow-device-and-mute-notice.patch
     juce_VST3Common-mapping-by-reference.patch
-    juce_LV2_Client-turtle-and-state.patch
-    juce_String-invalid-utf8-as-latin1.patch
-    juce_XmlDocument-unfinished-reference-at-end.patch)
+    juce_LV2_Client-turtle-and-state.patch)
 
-# Framework sources that include a patched file by a path relative to
-# themselves. An unchanged copy goes next to the patched file, and the targets
-# given that compile the system's file compile the copy instead: the plug-in
-# client's files are compiled by the format targets, every other module's by
-# the targets that use the module directly (the shared code, the host side).
+# Framework sources that the format targets compile and that include a patched
+# file by a path relative to themselves. An unchanged copy goes next to the
+# patched file, and the format targets given compile the copy instead of the
+# system's file.
 set(HUMBEL_JUCE_RELATIVE_INCLUDERS
     # includes LV2/juce_LV2_Client.cpp
-    juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
-    # includes text/juce_String.cpp and xml/juce_XmlDocument.cpp
-    juce_core/juce_core.cpp)
+    juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp)
 
 function(humbel_patch_juce_sources)
     cmake_parse_arguments(ARG "" "" "TARGETS" ${ARGN})
@@ -110,13 +105,9 @@ function(humbel_patch_juce_sources)
         # file out of every format target defined here, so each one compiles
         # the copy (the file's own guard keeps it empty outside its format).
         set_source_files_properties("${original}" PROPERTIES HEADER_FILE_ONLY TRUE)
-        # Its other relative includes are found in the system's module folder.
-        get_filename_component(original_dir "${original}" DIRECTORY)
-        set_source_files_properties("${copy}" PROPERTIES INCLUDE_DIRECTORIES "${original_dir}")
-        string(FIND "${relative}" "juce_audio_plugin_client/" client_file)
         foreach(target IN LISTS ARG_TARGETS)
             get_target_property(kind ${target} JUCE_TARGET_KIND_STRING)
-            if((kind AND client_file EQUAL 0) OR (NOT kind AND NOT client_file EQUAL 0))
+            if(kind)
                 target_sources(${target} PRIVATE "${copy}")
             endif()
         endforeach()

@@ -295,9 +295,9 @@ TEST_F (RenderTool, AiffMarkerAndCommentCountsMustFitTheirChunks)
     }
 }
 
-// The readers turn metadata texts into strings, and the XML parser stepped
-// through one ending inside a multi-byte character past its end (a sanitizer
-// build of the tool aborts on that). Whatever chunk carries such a text, the
+// Metadata texts that end inside a multi-byte character: stepping through
+// such a text runs past its end (the fuzzer found it through the XML parser,
+// a sanitizer build of the tool aborts on it). Whatever chunk carries one, the
 // file renders as it would without it.
 TEST_F (RenderTool, MetadataTextsCutInsideACharacterAreReadWithinTheirChunks)
 {
@@ -360,4 +360,53 @@ TEST_F (RenderTool, ASoundChunkHeaderCutByTheEndIsASecondDataChunk)
             EXPECT_NE (std::string::npos, r.err.find (c.refusal)) << c.name << ": " << r.err;
             EXPECT_FALSE (dir.getChildFile ("out.wav").exists()) << c.name;
         }
+}
+
+// The tool has no use for a WAV's XML metadata, and the framework's reader
+// hands any file's axml and iXML chunks to its XML parser, which an entity
+// defined through itself sends into endless recursion (the tool crashed).
+// The reader no longer sees them; the file renders as it would without them.
+TEST_F (RenderTool, XmlMetadataChunksAreNotParsed)
+{
+    std::string pcm;
+    for (int i = 0; i < 2 * 4410; ++i)
+        pcm += le ((uint32_t) (i * 37 % 2000), 2);
+    const auto wav = [&] (const std::vector<std::string>& before, const std::vector<std::string>& after)
+    {
+        std::vector<std::string> chunks { fmt (1, 2, 44100, 16, 4) };
+        chunks.insert (chunks.end(), before.begin(), before.end());
+        chunks.push_back (chunk ("data", pcm));
+        chunks.insert (chunks.end(), after.begin(), after.end());
+        return riff (chunks);
+    };
+    const std::string recursive = "<!DOCTYPE x [<!ENTITY a \"&xa;\">]><x>&a;</x>";
+
+    struct Case { const char* name; std::string bytes; };
+    const Case cases[] = {
+        { "axml-recursive.wav", wav ({ chunk ("axml", recursive) }, {}) },
+        { "ixml-recursive-after-the-data.wav", wav ({}, { chunk ("iXML", recursive) }) },
+        { "both.wav", wav ({ chunk ("iXML", "<BWFXML><NOTE>take 3</NOTE></BWFXML>"), chunk ("axml", recursive) }, {}) },
+        { "empty-axml.wav", wav ({ chunk ("axml", "") }, {}) },
+    };
+
+    save (dir.getChildFile ("plain.wav"), wav ({}, {}));
+    ASSERT_EQ (0, run ({ "-q", "--no-picture", path ("plain.wav"), "-o", path ("plain-out.wav") }).exitCode);
+    const auto expected = readWav (dir.getChildFile ("plain-out.wav")).data;
+    ASSERT_FALSE (expected.empty());
+
+    for (const auto& c : cases)
+    {
+        save (dir.getChildFile (c.name), c.bytes);
+        const auto r = run ({ "-q", "--no-picture", path (c.name), "-o", path ("out.wav") });
+        EXPECT_EQ (0, r.exitCode) << c.name << ": " << r.err;
+        EXPECT_EQ (expected, readWav (dir.getChildFile ("out.wav")).data) << c.name;
+        dir.getChildFile ("out.wav").deleteFile();
+    }
+
+    // The framework's reader would walk past where the check stops.
+    std::vector<std::string> many (100001, chunk ("JUNK", "ab"));
+    save (dir.getChildFile ("many.wav"), wav (many, {}));
+    const auto r = run ({ "-q", path ("many.wav"), "-o", path ("out.wav") });
+    EXPECT_EQ (1, r.exitCode);
+    EXPECT_NE (std::string::npos, r.err.find ("malformed WAV: more than 100000 chunks")) << r.err;
 }

@@ -1,6 +1,7 @@
 #include "InputFile.h"
 
 #include "Float64Reader.h"
+#include "HiddenChunksStream.h"
 #include "InputExtent.h"
 
 namespace InputFile
@@ -57,7 +58,7 @@ std::unique_ptr<SampleSource> open (const juce::File& file, bool fromPipe, juce:
         if (problem.isNotEmpty())
             return nullptr;
 
-        auto stream = file.createInputStream();
+        std::unique_ptr<juce::InputStream> stream = file.createInputStream();
         if (stream == nullptr)
         {
             problem = "it cannot be opened";
@@ -67,7 +68,13 @@ std::unique_ptr<SampleSource> open (const juce::File& file, bool fromPipe, juce:
         if (header.decoder == InputHeader::Decoder::float64)
             reader = makeFloat64Reader (std::move (stream), header);
         else if (header.container == InputHeader::Container::wav)
-            reader.reset (juce::WavAudioFormat().createReaderFor (stream.release(), true));
+        {
+            auto hiding = std::make_unique<HiddenChunksStream> (std::move (stream), header.xmlChunkNames);
+            auto* hidden = hiding.get();
+            reader.reset (juce::WavAudioFormat().createReaderFor (hiding.release(), true));
+            if (reader != nullptr)
+                hidden->showAll();
+        }
         else
             reader.reset (juce::AiffAudioFormat().createReaderFor (stream.release(), true));
 

@@ -115,6 +115,10 @@ bool countedByItsHeader (const unsigned char* id)
     return is (id, "MARK") || is (id, "COMT");
 }
 
+// A walk gives up after this many chunks (minimal ones take 8 bytes each:
+// no real file comes near it).
+constexpr int maxChunks = 100000;
+
 // Reads the header of the chunk at position. The framework's readers still
 // read one cut by the end of the file: its name, and the size they cannot
 // read whole as 0. Only the sound data chunk changes what they decode, so a
@@ -162,7 +166,8 @@ Header readWav (File& file, const unsigned char* head)
     int tag = 0, blockAlign = 0;
     uint32_t dataSize = 0;
 
-    for (int chunks = 0; chunks < 100000 && position < end; ++chunks)
+    int chunks = 0;
+    for (; chunks < maxChunks && position < end; ++chunks)
     {
         bool cut;
         if (! readChunkHeader (file, position, chunk, "data", cut))
@@ -170,6 +175,9 @@ Header readWav (File& file, const unsigned char* head)
         const uint32_t size = le32 (chunk + 4);
         const long long contents = cut ? file.size : position + 8;
         long long next = contents + size + (size & 1);
+        // Even one that runs past the end: the framework reads what is there.
+        if ((is (chunk, "axml") || is (chunk, "iXML")) && size > 0)
+            h.xmlChunkNames.push_back (position);
         // RF64's data chunk ends where ds64 says, as the framework's reader reads it.
         if (rf64 && is (chunk, "data") && (int64_t) ds64Data > 0)
             next = contents + (long long) std::min<uint64_t> (ds64Data + (ds64Data & 1), (uint64_t) 1 << 60);
@@ -223,6 +231,10 @@ Header readWav (File& file, const unsigned char* head)
 
         position = next;
     }
+
+    // The framework's reader walks on; the hidden chunks must be all it meets.
+    if (chunks == maxChunks && position < end && position + 8 <= file.size)
+        return refused (h, format ("malformed WAV: more than %lld chunks", (long long) maxChunks));
 
     if (! haveFormat)
         return refused (h, h.dataOffset >= 0 ? "malformed WAV: its data chunk comes before its fmt chunk" : "malformed WAV: it has no fmt chunk");
@@ -304,7 +316,7 @@ Header readAiff (File& file, const unsigned char* head)
     uint32_t frames = 0, soundSize = 0, soundOffset = 0;
     unsigned char chunk[40];
 
-    for (int chunks = 0; chunks < 100000 && position < end; ++chunks)
+    for (int chunks = 0; chunks < maxChunks && position < end; ++chunks)
     {
         bool cut;
         if (! readChunkHeader (file, position, chunk, "SSND", cut))

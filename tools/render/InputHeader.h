@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // What a WAV (RIFF, RF64) or AIFF/AIFF-C file's own header says, read by
 // walking its chunks before any of the framework's readers sees the file, and
@@ -34,6 +35,11 @@ struct Header
     // The length fields hold a value writers put there when they cannot
     // seek back to fill it in (writing to a pipe): 0, 0xFFFFFFFF, or sox's.
     bool lengthUnknown = false;
+    // Where the names of a WAV's XML chunks (axml, iXML) with contents are.
+    // The tool has no use for their metadata, and the framework's reader
+    // would hand any file's to its XML parser, which a crafted document
+    // sends into endless recursion; the tool's stream hides them from it.
+    std::vector<long long> xmlChunkNames;
 };
 
 // Reads the header of the file at path. A file that is neither WAV nor AIFF
