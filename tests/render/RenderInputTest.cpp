@@ -295,21 +295,49 @@ TEST_F (RenderTool, AiffMarkerAndCommentCountsMustFitTheirChunks)
     }
 }
 
+namespace
+{
+// 4410 frames of 16-bit stereo PCM at 44.1 kHz (the samples aiff() holds).
+std::string testPcm()
+{
+    std::string pcm;
+    for (int i = 0; i < 2 * 4410; ++i)
+        pcm += le ((uint32_t) (i * 37 % 2000), 2);
+    return pcm;
+}
+
+// Each file renders to exactly the samples that plain (the same audio
+// without their extra chunks) renders to.
+void expectRendersAsPlain (RenderTool& t, const std::string& plain, const std::vector<std::pair<std::string, std::string>>& files)
+{
+    save (t.dir.getChildFile ("plain.wav"), plain);
+    ASSERT_EQ (0, t.run ({ "-q", "--no-picture", t.path ("plain.wav"), "-o", t.path ("plain-out.wav") }).exitCode);
+    const auto expected = readWav (t.dir.getChildFile ("plain-out.wav")).data;
+    ASSERT_FALSE (expected.empty());
+
+    for (const auto& [name, bytes] : files)
+    {
+        save (t.dir.getChildFile (name), bytes);
+        const auto r = t.run ({ "-q", "--no-picture", t.path (name), "-o", t.path ("out.wav") });
+        EXPECT_EQ (0, r.exitCode) << name << ": " << r.err;
+        EXPECT_EQ (expected, readWav (t.dir.getChildFile ("out.wav")).data) << name;
+        t.dir.getChildFile ("out.wav").deleteFile();
+    }
+}
+} // namespace
+
 // Metadata texts that end inside a multi-byte character: stepping through
 // such a text runs past its end (the fuzzer found it through the XML parser,
 // a sanitizer build of the tool aborts on it). Whatever chunk carries one, the
 // file renders as it would without it.
 TEST_F (RenderTool, MetadataTextsCutInsideACharacterAreReadWithinTheirChunks)
 {
-    std::string pcm;
-    for (int i = 0; i < 2 * 4410; ++i)
-        pcm += le ((uint32_t) (i * 37 % 2000), 2);
+    const auto pcm = testPcm();
     const auto wav = [&] (const std::string& extra) { return riff ({ fmt (1, 2, 44100, 16, 4), extra, chunk ("data", pcm) }); };
     const std::string cutEuro ("\xE2\x82", 2), cutNote ("\xF0\x9F\x8E", 3);
     const auto pastTheEnd = [] (std::string bytes) { return bytes.replace (4, 4, le (0x7ffff024u, 4)); };
 
-    struct Case { const char* name; std::string bytes; };
-    const Case cases[] = {
+    expectRendersAsPlain (*this, wav ({}), {
         { "axml.wav", wav (chunk ("axml", "<ebuCore>" + cutEuro)) },
         { "ixml.wav", wav (chunk ("iXML", "<BWFXML>" + cutNote)) },
         { "list-info.wav", wav (chunk ("LIST", "INFO" + chunk ("ICMT", "take " + cutEuro))) },
@@ -317,21 +345,7 @@ TEST_F (RenderTool, MetadataTextsCutInsideACharacterAreReadWithinTheirChunks)
         { "comment.aiff", aiff ({ aiffChunk ("COMT", be (1, 2) + be (0, 4) + be (0, 2) + be (2, 2) + cutEuro) }, 4410) },
         // as the fuzzer found it: the text runs past the end of the file
         { "axml-past-the-end.wav", pastTheEnd (wav ({}) + "axml" + le (0xbf00005bu, 4) + "<5OOOOOOOOOOOOOOOO" + std::string ("\xED\x17", 2)) },
-    };
-
-    save (dir.getChildFile ("plain.wav"), wav ({}));
-    ASSERT_EQ (0, run ({ "-q", "--no-picture", path ("plain.wav"), "-o", path ("plain-out.wav") }).exitCode);
-    const auto expected = readWav (dir.getChildFile ("plain-out.wav")).data;
-    ASSERT_FALSE (expected.empty());
-
-    for (const auto& c : cases)
-    {
-        save (dir.getChildFile (c.name), c.bytes);
-        const auto r = run ({ "-q", "--no-picture", path (c.name), "-o", path ("out.wav") });
-        EXPECT_EQ (0, r.exitCode) << c.name << ": " << r.err;
-        EXPECT_EQ (expected, readWav (dir.getChildFile ("out.wav")).data) << c.name;
-        dir.getChildFile ("out.wav").deleteFile();
-    }
+    });
 }
 
 // The framework's readers read a chunk header cut by the end of the file as a
@@ -340,10 +354,7 @@ TEST_F (RenderTool, MetadataTextsCutInsideACharacterAreReadWithinTheirChunks)
 // is refused as a second data chunk.
 TEST_F (RenderTool, ASoundChunkHeaderCutByTheEndIsASecondDataChunk)
 {
-    std::string pcm;
-    for (int i = 0; i < 2 * 4410; ++i)
-        pcm += le ((uint32_t) (i * 37 % 2000), 2);
-    const auto wav = riff ({ fmt (1, 2, 44100, 16, 4), chunk ("data", pcm), std::string ("data\0\0", 6) });
+    const auto wav = riff ({ fmt (1, 2, 44100, 16, 4), chunk ("data", testPcm()), std::string ("data\0\0", 6) });
     auto aiffCut = aiff ({}, 4410) + std::string ("SSND\0", 5);
     aiffCut.replace (4, 4, be ((uint32_t) aiffCut.size() - 8, 4));
     save (dir.getChildFile ("cut-header.wav"), wav);
@@ -368,9 +379,7 @@ TEST_F (RenderTool, ASoundChunkHeaderCutByTheEndIsASecondDataChunk)
 // The reader no longer sees them; the file renders as it would without them.
 TEST_F (RenderTool, XmlMetadataChunksAreNotParsed)
 {
-    std::string pcm;
-    for (int i = 0; i < 2 * 4410; ++i)
-        pcm += le ((uint32_t) (i * 37 % 2000), 2);
+    const auto pcm = testPcm();
     const auto wav = [&] (const std::vector<std::string>& before, const std::vector<std::string>& after)
     {
         std::vector<std::string> chunks { fmt (1, 2, 44100, 16, 4) };
@@ -381,27 +390,12 @@ TEST_F (RenderTool, XmlMetadataChunksAreNotParsed)
     };
     const std::string recursive = "<!DOCTYPE x [<!ENTITY a \"&xa;\">]><x>&a;</x>";
 
-    struct Case { const char* name; std::string bytes; };
-    const Case cases[] = {
+    expectRendersAsPlain (*this, wav ({}, {}), {
         { "axml-recursive.wav", wav ({ chunk ("axml", recursive) }, {}) },
         { "ixml-recursive-after-the-data.wav", wav ({}, { chunk ("iXML", recursive) }) },
         { "both.wav", wav ({ chunk ("iXML", "<BWFXML><NOTE>take 3</NOTE></BWFXML>"), chunk ("axml", recursive) }, {}) },
         { "empty-axml.wav", wav ({ chunk ("axml", "") }, {}) },
-    };
-
-    save (dir.getChildFile ("plain.wav"), wav ({}, {}));
-    ASSERT_EQ (0, run ({ "-q", "--no-picture", path ("plain.wav"), "-o", path ("plain-out.wav") }).exitCode);
-    const auto expected = readWav (dir.getChildFile ("plain-out.wav")).data;
-    ASSERT_FALSE (expected.empty());
-
-    for (const auto& c : cases)
-    {
-        save (dir.getChildFile (c.name), c.bytes);
-        const auto r = run ({ "-q", "--no-picture", path (c.name), "-o", path ("out.wav") });
-        EXPECT_EQ (0, r.exitCode) << c.name << ": " << r.err;
-        EXPECT_EQ (expected, readWav (dir.getChildFile ("out.wav")).data) << c.name;
-        dir.getChildFile ("out.wav").deleteFile();
-    }
+    });
 
     // The framework's reader would walk past where the check stops.
     std::vector<std::string> many (100001, chunk ("JUNK", "ab"));
