@@ -6,6 +6,7 @@
 // Runs until SIGINT or SIGTERM.
 //   humbel_window_floor [zoom percent]
 #include "PluginHost.h"
+#include "StillContent.h"
 
 #include <atomic>
 #include <csignal>
@@ -16,29 +17,9 @@ namespace
 {
 std::atomic<bool> quit { false };
 
-// The editor's size at 100 % and its tick.
+// The editor's size at 100 %.
 constexpr int editorWidth = 350;
 constexpr int editorHeight = 572;
-constexpr int tickHz = 20;
-
-struct StillContent : juce::Component, juce::Timer
-{
-    StillContent (int percent)
-    {
-        setOpaque (true);
-        setSize (editorWidth * percent / 100, editorHeight * percent / 100);
-        startTimerHz (tickHz);
-    }
-
-    void paint (juce::Graphics& g) override  { g.fillAll (juce::Colours::darkslategrey); }
-
-    // The tick finds nothing changed, as the real one does in silence.
-    void timerCallback() override
-    {
-        if (quit)
-            juce::MessageManager::getInstance()->stopDispatchLoop();
-    }
-};
 }
 
 int main (int argc, char** argv)
@@ -53,7 +34,12 @@ int main (int argc, char** argv)
     std::signal (SIGTERM, [] (int) { quit = true; });
 
     PluginHost::ScopedConsoleHost gui;   // the framework as a program without an application object
-    StillContent content (percent);
+    StillContent content ([]
+    {
+        if (quit)
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+    });
+    content.setSize (editorWidth * percent / 100, editorHeight * percent / 100);
     juce::DocumentWindow window ("Humbel floor", juce::Colours::black, juce::DocumentWindow::closeButton);
     window.setUsingNativeTitleBar (false);
     window.setContentNonOwned (&content, true);

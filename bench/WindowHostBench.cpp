@@ -9,6 +9,7 @@
 //   humbel_window_host BUNDLE [--noise] [--floor]
 #include "PluginHost.h"
 #include "PinkNoise.h"
+#include "StillContent.h"
 
 #include <atomic>
 #include <chrono>
@@ -23,15 +24,6 @@ std::atomic<bool> quit { false };
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-
-// Stands in for the editor in the floor case: painted once, and a tick at the
-// editor's rate that finds nothing changed.
-struct StillContent : juce::Component, juce::Timer
-{
-    StillContent()  { setOpaque (true); startTimerHz (20); }
-    void paint (juce::Graphics& g) override  { g.fillAll (juce::Colours::darkslategrey); }
-    void timerCallback() override {}
-};
 }
 
 int main (int argc, char** argv)
